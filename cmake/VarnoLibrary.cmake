@@ -1,0 +1,22 @@
+# varno_library(<name> <folder> <dependencies...>)
+# A static library of every .cpp directly inside <folder> (sub-folders such as qt/ are
+# separate libraries). A folder without sources yet gives an interface library, so the
+# dependency graph exists from the start.
+function(varno_library name folder)
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${folder}/*.cpp")
+  set(deps ${ARGN})
+  list(FILTER deps EXCLUDE REGEX "^$")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    if(deps)
+      target_link_libraries(${name} PUBLIC ${deps})
+    endif()
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    if(deps)
+      target_link_libraries(${name} INTERFACE ${deps})
+    endif()
+  endif()
+endfunction()

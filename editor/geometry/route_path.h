@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "editor/model/geometry_types.h"
+
+namespace varno {
+
+inline constexpr double kFlowCornerRadius = 10;
+inline constexpr double kAssociationCornerRadius = 7;
+
+// Corner radius of a drawn flow of this type: 7 for associations, 10 otherwise.
+double cornerRadiusFor(std::string_view flowType);
+
+// SVG path data of the route with rounded corners; numbers rounded to two decimals.
+std::string roundedRoutePath(const Waypoints& points, double radius);
+
+}  // namespace varno

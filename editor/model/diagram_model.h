@@ -1,0 +1,187 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "editor/model/attribute_map.h"
+#include "editor/model/categories.h"
+#include "editor/model/geometry_types.h"
+
+namespace varno {
+
+// The program version recorded in every model's provenance.
+inline constexpr std::string_view kProgramVersion = "0.1.0-beta.1";
+// Target namespace of documents the editor creates.
+inline constexpr std::string_view kDefaultTargetNamespace = "https://varno.dev/bpmn";
+
+// Hash and equality that let the id maps be searched with a string_view.
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using IdIndex = std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>>;
+using IdSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
+
+// One event definition of an event (timerEventDefinition, messageEventDefinition, ...).
+struct EventDefinitionRecord {
+  std::string type;
+  AttributeMap attrs;
+  friend bool operator==(const EventDefinitionRecord&, const EventDefinitionRecord&) = default;
+};
+
+// The diagram-interchange shape read from a file for an element.
+struct DiShape {
+  std::string id;
+  std::string bpmnElement;
+  AttributeMap attrs;
+  bool isMarkerVisible = false;
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+  friend bool operator==(const DiShape&, const DiShape&) = default;
+};
+
+// Colours the user chose for an element; an empty value means the theme colour.
+struct ElementColors {
+  std::string fill;
+  std::string stroke;
+  std::string text;
+  friend bool operator==(const ElementColors&, const ElementColors&) = default;
+};
+
+// The mirror of an element or flow that callers of the public interface see.
+struct BusinessObject {
+  std::string id;
+  std::string type;  // "bpmn:" followed by the BPMN type
+  std::string name;
+  std::optional<std::string> defaultFlow;
+  friend bool operator==(const BusinessObject&, const BusinessObject&) = default;
+};
+
+// One element: flow node, data, annotation, group, pool, lane, process or collaboration.
+struct ElementRecord {
+  std::string id;
+  std::string type = "task";
+  Category category = Category::Activity;
+  std::string name;
+  AttributeMap attrs;
+  std::vector<std::string> incoming;
+  std::vector<std::string> outgoing;
+  std::vector<std::string> laneRefs;
+  std::vector<EventDefinitionRecord> eventDefinitions;
+  std::vector<std::string> subprocessChildren;
+  ElementColors colors;
+  Bounds bounds;
+  std::optional<DiShape> di;
+
+  std::optional<double> labelWidth;
+  std::optional<std::string> processRef;
+  std::optional<std::string> defaultFlowId;
+  std::optional<std::string> linkUrl;
+  std::optional<std::string> parentLaneId;
+  std::vector<std::string> childLaneRefs;
+  std::optional<std::string> parentPoolId;
+  std::optional<std::string> laneId;
+  std::optional<std::string> parentSubprocessId;
+  bool isDeclaration = false;
+
+  // Sets type and category together.
+  void setType(std::string newType);
+  // Derived mirror: id, "bpmn:" + type, name and the default flow.
+  BusinessObject businessObject() const;
+
+  friend bool operator==(const ElementRecord&, const ElementRecord&) = default;
+};
+
+// One connection: sequence flow, message flow, association or data association.
+struct FlowRecord {
+  std::string id;
+  std::string type = "sequenceFlow";
+  std::string name;
+  AttributeMap attrs;
+  std::string sourceRef;
+  std::string targetRef;
+  Waypoints waypoints;
+  std::optional<Bounds> labelBounds;
+  std::string parentActivityRef;
+
+  // A flow's category is its type.
+  const std::string& category() const { return type; }
+  BusinessObject businessObject() const;
+
+  friend bool operator==(const FlowRecord&, const FlowRecord&) = default;
+};
+
+// Provenance of a model.
+struct ModelMeta {
+  std::string createdBy = "varno-bpmn";
+  std::string version = std::string(kProgramVersion);
+  std::string source;
+  friend bool operator==(const ModelMeta&, const ModelMeta&) = default;
+};
+
+// The answer of the connection rule.
+struct ConnectionDecision {
+  bool valid = false;
+  std::string type;  // the flow type, empty when refused
+  std::string reason;
+  friend bool operator==(const ConnectionDecision&, const ConnectionDecision&) = default;
+};
+
+// The answer of the insertion rule, completed by the insert operation.
+struct InsertDecision {
+  bool valid = false;
+  std::optional<std::string> flow;  // the flow judged, absent when it does not exist
+  std::string type;
+  std::string reason;
+  // Filled after a successful insertion.
+  std::optional<std::string> element;
+  std::optional<std::string> incoming;
+  std::optional<std::string> outgoing;
+  std::optional<std::string> removed;
+  friend bool operator==(const InsertDecision&, const InsertDecision&) = default;
+};
+
+// One BPMN document in memory. Records refer to each other only by id.
+struct DiagramModel {
+  std::string id = "VarnoBpmnDiagram";
+  std::string xml;
+  std::string definitionsId = "Definitions_Varno";
+  std::string targetNamespace = std::string(kDefaultTargetNamespace);
+  std::vector<ElementRecord> elements;
+  std::vector<FlowRecord> flows;
+  IdIndex elementsById;  // id -> position in `elements`
+  IdIndex flowsById;     // id -> position in `flows`
+  IdSet usedIds;
+  std::string selectedId;
+  std::vector<std::string> selectedIds;
+  std::string drilldownParent;
+  ModelMeta meta;
+  std::optional<ConnectionDecision> lastConnectionDecision;
+  std::optional<InsertDecision> lastInsertDecision;
+  std::optional<std::string> lastLaneSplitError;
+
+  // The element with this id, or nothing.
+  ElementRecord* element(std::string_view elementId);
+  const ElementRecord* element(std::string_view elementId) const;
+  // The flow with this id, or nothing.
+  FlowRecord* flow(std::string_view flowId);
+  const FlowRecord* flow(std::string_view flowId) const;
+
+  // Appends an element, indexes it and reserves its id; answers the stored record.
+  // The caller makes sure no element has that id yet.
+  ElementRecord& appendElement(ElementRecord record);
+  // Appends a flow, indexes it and reserves its id; answers the stored record.
+  FlowRecord& appendFlow(FlowRecord record);
+
+  // Rebuilds both indexes from the lists (the first record wins for a repeated id).
+  void reindex();
+};
+
+}  // namespace varno
