@@ -30,7 +30,8 @@ struct ElementDescriptor {
 };
 
 // Builds a new element record from the descriptor, appends it to the model, indexes it,
-// reserves its id and links it into its parent subprocess and parent lane.
+// reserves its id and links it into its parent subprocess and parent lane. The reference
+// stays valid until an element is removed.
 ElementRecord& createElementRecord(DiagramModel& model, const ElementDescriptor& descriptor);
 
 // What a new flow should carry besides its ends and type.
@@ -42,7 +43,8 @@ struct FlowDescriptor {
 
 // Builds a flow of `type` between two existing elements with the given route, appends it,
 // indexes it, reserves its id and lists it in the source's outgoing and the target's incoming.
-// Data associations are owned by their activity. Answers nothing when an end is missing.
+// Data associations are owned by their activity. Answers nothing when an end is missing;
+// the pointer stays valid until a flow is removed.
 FlowRecord* createFlowRecord(DiagramModel& model, const std::string& sourceId, const std::string& targetId,
                              const std::string& type, const FlowDescriptor& descriptor, Waypoints waypoints);
 

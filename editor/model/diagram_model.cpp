@@ -20,7 +20,7 @@ BusinessObject FlowRecord::businessObject() const {
 namespace {
 
 template <typename Record>
-Record* lookup(std::vector<Record>& list, const IdIndex& index, std::string_view id) {
+Record* lookup(std::deque<Record>& list, const IdIndex& index, std::string_view id) {
   auto it = index.find(id);
   if (it == index.end() || it->second >= list.size()) return nullptr;
   return &list[it->second];
@@ -32,11 +32,11 @@ ElementRecord* DiagramModel::element(std::string_view elementId) {
   return lookup(elements, elementsById, elementId);
 }
 const ElementRecord* DiagramModel::element(std::string_view elementId) const {
-  return lookup(const_cast<std::vector<ElementRecord>&>(elements), elementsById, elementId);
+  return lookup(const_cast<std::deque<ElementRecord>&>(elements), elementsById, elementId);
 }
 FlowRecord* DiagramModel::flow(std::string_view flowId) { return lookup(flows, flowsById, flowId); }
 const FlowRecord* DiagramModel::flow(std::string_view flowId) const {
-  return lookup(const_cast<std::vector<FlowRecord>&>(flows), flowsById, flowId);
+  return lookup(const_cast<std::deque<FlowRecord>&>(flows), flowsById, flowId);
 }
 
 ElementRecord& DiagramModel::appendElement(ElementRecord record) {

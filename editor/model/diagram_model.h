@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -154,8 +155,9 @@ struct DiagramModel {
   std::string xml;
   std::string definitionsId = "Definitions_Varno";
   std::string targetNamespace = std::string(kDefaultTargetNamespace);
-  std::vector<ElementRecord> elements;
-  std::vector<FlowRecord> flows;
+  // Deques: a reference to a record stays valid while others are appended.
+  std::deque<ElementRecord> elements;
+  std::deque<FlowRecord> flows;
   IdIndex elementsById;  // id -> position in `elements`
   IdIndex flowsById;     // id -> position in `flows`
   IdSet usedIds;

@@ -8,6 +8,9 @@ namespace varno {
 double roundCoordinate(double value) {
   if (!std::isfinite(value)) return value;
   const double scaled = value * 100;
+  // From 2^52 on every double is a whole number of hundredths already: scaling back down would
+  // only lose digits (1e21 came back as 999999999999999868928) or overflow to infinity.
+  if (!(std::abs(scaled) < 4503599627370496.0)) return value;
   double whole = std::floor(scaled);
   if (scaled - whole >= 0.5) whole += 1;
   return whole / 100;
