@@ -1,0 +1,137 @@
+// Moving and resizing elements (pools and lanes with their content and stacks), and the width
+// of the label band.
+
+#include <algorithm>
+#include <cmath>
+
+#include "editor/geometry/lane_support.h"
+#include "editor/geometry/lanes.h"
+#include "editor/geometry/routing.h"
+#include "editor/model/element_helpers.h"
+#include "editor/model/number_format.h"
+
+namespace varno {
+
+using lane_support::differs;
+using lane_support::isLane;
+using lane_support::isPool;
+using lane_support::shiftElements;
+
+namespace {
+
+std::optional<double> finite(std::optional<double> value) {
+  return value && std::isfinite(*value) ? value : std::nullopt;
+}
+
+// Forced re-route of the flows touching changed elements, docks carried over from `before`.
+void rerouteChanged(DiagramModel& model, const IdSet& changed, const BoundsById* before) {
+  if (changed.empty()) return;
+  RouteFlowsOptions options;
+  options.force = true;
+  options.elementIds = changed;
+  options.previousBoundsById = before;
+  routeFlows(model, options);
+}
+
+// Puts every lane that names the container as parent, or lies fully inside `area`, at the
+// container's band edge, as wide as the container's body (at least 80).
+void realignInnerLanes(DiagramModel& model, const std::string& containerId, const Bounds& area,
+                       IdSet& changed) {
+  const ElementRecord& container = *model.element(containerId);
+  const double band = effectiveLabelWidth(container);
+  const double x = container.bounds.x + band;
+  const double width = std::max(kRealignedLaneMinWidth, container.bounds.width - band);
+  for (ElementRecord& e : model.elements) {
+    if (!isLane(e) || e.id == containerId) continue;
+    const bool inner = (e.parentLaneId && *e.parentLaneId == containerId) || area.containsFully(e.bounds);
+    if (!inner) continue;
+    if (differs(e.bounds.x, x) || differs(e.bounds.width, width)) changed.insert(e.id);
+    e.bounds.x = x;
+    e.bounds.width = width;
+  }
+}
+
+}  // namespace
+
+ElementRecord* moveElement(DiagramModel& model, std::string_view id, const MovePlacement& placement) {
+  ElementRecord* element = model.element(id);
+  if (!element) return nullptr;
+  const std::string elementId = element->id;
+
+  double dx = 0;
+  double dy = 0;
+  const auto pdx = finite(placement.dx);
+  const auto pdy = finite(placement.dy);
+  if (pdx || pdy) {
+    dx = pdx.value_or(0);
+    dy = pdy.value_or(0);
+  } else {
+    if (const auto x = finite(placement.x)) dx = *x - element->bounds.x;
+    if (const auto y = finite(placement.y)) dy = *y - element->bounds.y;
+  }
+  if (dx == 0 && dy == 0) return element;
+
+  const BoundsById before = snapshotBounds(model);
+  std::vector<std::string> moved{elementId};
+  if (isPool(*element) || isLane(*element)) {
+    const auto inside = containedElementIds(model, elementId);
+    moved.insert(moved.end(), inside.begin(), inside.end());
+  }
+  IdSet changed;
+  shiftElements(model, moved, dx, dy, changed);
+
+  const ElementRecord& shifted = *model.element(elementId);
+  if (isLane(shifted)) {
+    const IdSet movedSet(moved.begin(), moved.end());
+    restackSiblingLanes(model, elementId, changed, movedSet);
+  } else if (isFlowNode(shifted)) {
+    reassignLane(model, elementId);
+  }
+  rerouteChanged(model, changed, &before);
+  return model.element(elementId);
+}
+
+ElementRecord* resizeElement(DiagramModel& model, std::string_view id, const ResizeRequest& size) {
+  ElementRecord* element = model.element(id);
+  if (!element) return nullptr;
+  const std::string elementId = element->id;
+  const BoundsById before = snapshotBounds(model);
+  const Bounds old = element->bounds;
+
+  const ShapeSize minimum = minimumSize(*element);
+  Bounds bounds = old;
+  if (const auto x = finite(size.x)) bounds.x = *x;
+  if (const auto y = finite(size.y)) bounds.y = *y;
+  bounds.width = std::max(minimum.width, finite(size.width).value_or(old.width));
+  bounds.height = std::max(minimum.height, finite(size.height).value_or(old.height));
+  element->bounds = bounds;
+  IdSet changed{elementId};
+
+  const bool lane = isLane(*element);
+  const bool container = lane || isPool(*element);
+  if (lane && differs(bounds.width, old.width)) syncLaneWidths(model, elementId, changed);
+  if (container) realignInnerLanes(model, elementId, old, changed);
+  if (container && differs(bounds.height, old.height)) layoutLaneStack(model, elementId, changed);
+  if (lane) applyLaneHeightChange(model, elementId, old, changed, {});
+
+  rerouteChanged(model, changed, &before);
+  return model.element(elementId);
+}
+
+ElementRecord* setLabelBandWidth(DiagramModel& model, std::string_view id, double width) {
+  ElementRecord* element = model.element(id);
+  if (!element || (!isPool(*element) && !isLane(*element))) return nullptr;
+  const std::string elementId = element->id;
+  const BoundsById before = snapshotBounds(model);
+
+  const double band = effectiveLabelWidth(*element, width);
+  element->labelWidth = band;
+  element->attrs.set("varno:labelWidth", formatCoordinate(band));
+
+  IdSet changed;
+  realignInnerLanes(model, elementId, model.element(elementId)->bounds, changed);
+  rerouteChanged(model, changed, &before);
+  return model.element(elementId);
+}
+
+}  // namespace varno

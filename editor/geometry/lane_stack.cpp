@@ -1,0 +1,225 @@
+// The lane stack: gap-free siblings, the last lane docked to its container's bottom, one
+// common right edge, and the refit of parents after a lane changed.
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "editor/geometry/lane_support.h"
+#include "editor/geometry/lanes.h"
+#include "editor/model/element_helpers.h"
+
+namespace varno {
+
+using lane_support::differs;
+using lane_support::isContent;
+using lane_support::isLane;
+using lane_support::isPool;
+using lane_support::shiftElements;
+using lane_support::sortByTop;
+
+namespace {
+
+using Group = std::vector<std::string>;
+
+// A lane with what moves along with it. A lane inside the excluded set carries only excluded
+// ids (they moved together before); any other lane carries only ids outside it.
+Group laneGroup(const DiagramModel& model, const std::string& laneId, const IdSet& excluded) {
+  Group group{laneId};
+  const bool laneExcluded = excluded.contains(laneId);
+  for (auto& id : containedElementIds(model, laneId))
+    if (excluded.contains(id) == laneExcluded) group.push_back(std::move(id));
+  return group;
+}
+
+// The groups of several lanes, taken before any of them moves; an element that an earlier lane
+// already carries is not carried twice.
+std::unordered_map<std::string, Group> laneGroups(const DiagramModel& model,
+                                                  const std::vector<std::string>& lanes,
+                                                  const IdSet& excluded) {
+  std::unordered_map<std::string, Group> groups;
+  IdSet taken(lanes.begin(), lanes.end());
+  for (const auto& laneId : lanes) {
+    Group group{laneId};
+    for (auto& id : laneGroup(model, laneId, excluded)) {
+      if (taken.contains(id)) continue;
+      taken.insert(id);
+      group.push_back(std::move(id));
+    }
+    groups.emplace(laneId, std::move(group));
+  }
+  return groups;
+}
+
+void shiftGroup(DiagramModel& model, const Group& group, double dy, IdSet& changed) {
+  if (!(std::abs(dy) >= 0.01)) return;
+  shiftElements(model, group, 0, dy, changed);
+}
+
+// Closes the gaps of a sorted list of sibling lanes; the first one stays.
+void closeGaps(DiagramModel& model, const std::vector<std::string>& sorted, const IdSet& excluded,
+               IdSet& changed) {
+  const auto groups = laneGroups(model, sorted, excluded);
+  for (std::size_t i = 1; i < sorted.size(); ++i) {
+    const double previousBottom = model.element(sorted[i - 1])->bounds.bottom();
+    const double top = model.element(sorted[i])->bounds.y;
+    if (differs(top, previousBottom)) shiftGroup(model, groups.at(sorted[i]), previousBottom - top, changed);
+  }
+}
+
+void layoutStack(DiagramModel& model, const std::string& containerId, IdSet& changed, IdSet& active) {
+  if (active.contains(containerId)) return;  // a parent chain that loops back on itself
+  active.insert(containerId);
+  std::vector<std::string> stack = childLanes(model, containerId);
+  if (!stack.empty()) {
+    sortByTop(model, stack);
+    for (const auto& laneId : stack) layoutStack(model, laneId, changed, active);
+    closeGaps(model, stack, {}, changed);
+
+    const std::string lastId = stack.back();
+    const ElementRecord& last = *model.element(lastId);
+    double contentBottom = last.bounds.y + kMinLaneHeight;
+    std::vector<std::string> inside = containedElementIds(model, lastId);
+    inside.insert(inside.end(), last.laneRefs.begin(), last.laneRefs.end());
+    for (const auto& id : inside) {
+      const ElementRecord* e = model.element(id);
+      if (e && !isLane(*e)) contentBottom = std::max(contentBottom, e->bounds.bottom() + kLaneContentMarginY);
+    }
+
+    ElementRecord& container = *model.element(containerId);
+    const double newBottom = std::max(container.bounds.bottom(), contentBottom);
+    if (newBottom > container.bounds.bottom() + kLayoutTolerance) {
+      container.bounds.height = newBottom - container.bounds.y;
+      changed.insert(containerId);
+    }
+
+    ElementRecord& lastLane = *model.element(lastId);
+    const double newHeight = std::max(kMinLaneHeight, newBottom - lastLane.bounds.y);
+    if (differs(newHeight, lastLane.bounds.height)) {
+      lastLane.bounds.height = newHeight;
+      changed.insert(lastId);
+      layoutStack(model, lastId, changed, active);
+    }
+  }
+  active.erase(containerId);
+}
+
+}  // namespace
+
+void layoutLaneStack(DiagramModel& model, std::string_view containerId, IdSet& changed) {
+  if (!model.element(containerId)) return;
+  IdSet active;
+  layoutStack(model, std::string(containerId), changed, active);
+}
+
+void shiftLane(DiagramModel& model, std::string_view laneId, double dy, IdSet& changed,
+               const IdSet& excluded) {
+  const ElementRecord* lane = model.element(laneId);
+  if (!lane || !isLane(*lane)) return;
+  shiftGroup(model, laneGroup(model, lane->id, excluded), dy, changed);
+}
+
+void restackSiblingLanes(DiagramModel& model, std::string_view laneId, IdSet& changed,
+                         const IdSet& excluded) {
+  const ElementRecord* lane = model.element(laneId);
+  if (!lane || !isLane(*lane)) return;
+  std::vector<std::string> siblings = siblingLanes(model, laneId);
+  sortByTop(model, siblings);
+  closeGaps(model, siblings, excluded, changed);
+  fitLaneParent(model, laneId, changed);
+}
+
+void fitLaneParent(DiagramModel& model, std::string_view laneId, IdSet& changed) {
+  std::string current(laneId);
+  IdSet visited;
+  while (visited.insert(current).second) {
+    ElementRecord* parent = laneParent(model, current);
+    if (!parent) return;
+    const std::string parentId = parent->id;
+
+    double stackBottom = parent->bounds.y;
+    for (const auto& id : siblingLanes(model, current))
+      stackBottom = std::max(stackBottom, model.element(id)->bounds.bottom());
+    double contentBottom = stackBottom;
+    for (const auto& id : containedElementIds(model, parentId)) {
+      const ElementRecord& e = *model.element(id);
+      if (!isLane(e)) contentBottom = std::max(contentBottom, e.bounds.bottom() + kLaneContentMarginY);
+    }
+
+    ElementRecord& p = *model.element(parentId);
+    const double height = std::max(minimumSize(p).height, contentBottom - p.bounds.y);
+    if (differs(height, p.bounds.height)) {
+      p.bounds.height = height;
+      changed.insert(parentId);
+    }
+    layoutLaneStack(model, parentId, changed);
+    if (!isLane(*model.element(parentId))) return;
+    current = parentId;
+  }
+}
+
+void syncLaneWidths(DiagramModel& model, std::string_view laneId, IdSet& changed) {
+  auto setX = [&](ElementRecord& e, double x, double width) {
+    if (differs(e.bounds.x, x) || differs(e.bounds.width, width)) changed.insert(e.id);
+    e.bounds.x = x;
+    e.bounds.width = width;
+  };
+
+  std::string current(laneId);
+  IdSet visited;
+  while (visited.insert(current).second) {
+    ElementRecord* parent = laneParent(model, current);
+    if (!parent) return;
+    const std::string parentId = parent->id;
+    const std::vector<std::string> siblings = siblingLanes(model, current);
+
+    const ElementRecord& p = *model.element(parentId);
+    double contentRight = p.bounds.x;
+    auto consider = [&](const std::string& id) {
+      const ElementRecord* e = model.element(id);
+      if (e && isContent(*e)) contentRight = std::max(contentRight, e->bounds.right());
+    };
+    for (const auto& id : containedElementIds(model, parentId)) consider(id);
+    for (const auto& sibling : siblings)
+      for (const auto& id : model.element(sibling)->laneRefs) consider(id);
+
+    const ElementRecord& lane = *model.element(current);
+    const double left = p.bounds.x;
+    const double laneStart = left + effectiveLabelWidth(p);
+    const double right = std::max({lane.bounds.right(), left + minimumSize(p).width,
+                                   laneStart + minimumSize(lane).width, contentRight + kLaneContentMarginX});
+
+    ElementRecord& pw = *model.element(parentId);
+    setX(pw, left, right - left);
+    for (const auto& siblingId : siblings) {
+      ElementRecord& sibling = *model.element(siblingId);
+      setX(sibling, laneStart, std::max(minimumSize(sibling).width, right - laneStart));
+      const double childStart = sibling.bounds.x + effectiveLabelWidth(sibling);
+      for (const auto& childId : childLanes(model, siblingId)) {
+        ElementRecord& child = *model.element(childId);
+        setX(child, childStart, std::max(minimumSize(child).width, right - childStart));
+      }
+    }
+    if (!isLane(*model.element(parentId))) return;
+    current = parentId;
+  }
+}
+
+void applyLaneHeightChange(DiagramModel& model, std::string_view laneId, const Bounds& before, IdSet& changed,
+                           const IdSet& excluded) {
+  const ElementRecord* lane = model.element(laneId);
+  if (!lane || !isLane(*lane)) return;
+  const double delta = lane->bounds.height - before.height;
+  if (!(std::abs(delta) >= 0.01)) {
+    fitLaneParent(model, laneId, changed);
+    return;
+  }
+  std::vector<std::string> below;
+  for (const auto& id : siblingLanes(model, laneId))
+    if (id != laneId && model.element(id)->bounds.y >= before.bottom() - kLayoutTolerance)
+      below.push_back(id);
+  const auto groups = laneGroups(model, below, excluded);
+  for (const auto& id : below) shiftGroup(model, groups.at(id), delta, changed);
+  restackSiblingLanes(model, laneId, changed, excluded);
+}
+
+}  // namespace varno
