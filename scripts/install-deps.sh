@@ -14,6 +14,7 @@ packages=(
   libbenchmark-dev
   fonts-noto-core
   xvfb xauth
+  g++-mingw-w64-x86-64-posix
 )
 
 missing=()
