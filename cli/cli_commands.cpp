@@ -1,0 +1,173 @@
+#include "cli/cli_commands.h"
+
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string_view>
+
+#include "cli/document_file.h"
+#include "editor/geometry/bpmn_export.h"
+#include "editor/geometry/bpmn_import.h"
+#include "editor/model/import_checks.h"
+#include "editor/model/new_document.h"
+#include "editor/model/rules.h"
+
+namespace varno::cli {
+
+namespace {
+
+// The model of a checked document, or nothing after the refusal was reported.
+std::optional<DiagramModel> loadChecked(const std::string& path, std::ostream& err) {
+  DocumentFile file = readDocumentFile(path);
+  if (!file.text) {
+    err << file.message << '\n';
+    return std::nullopt;
+  }
+  try {
+    checkBeforeImport(*file.text);
+    ReadBpmnOptions options;
+    options.source = path;
+    return readBpmn(*file.text, options);
+  } catch (const ImportError& refusal) {
+    err << refusal.what() << '\n';
+    return std::nullopt;
+  }
+}
+
+// write(read(text)): the text a save gives after opening `text`, or nothing when `text` is refused
+// (the refusal's message then goes to `err`).
+std::optional<std::string> resave(const std::string& text, std::string_view which, std::ostream& err) {
+  try {
+    checkBeforeImport(text);
+    return exportBpmn(readBpmn(text));
+  } catch (const ImportError& refusal) {
+    err << "The " << which << " saved form is refused when read back: " << refusal.what() << '\n';
+    return std::nullopt;
+  }
+}
+
+// The first line (1-based) where two texts differ, with both versions of it.
+std::string firstDifference(const std::string& a, const std::string& b) {
+  std::istringstream left(a), right(b);
+  std::string lineA, lineB;
+  for (std::size_t number = 1;; ++number) {
+    const bool hasA = static_cast<bool>(std::getline(left, lineA));
+    const bool hasB = static_cast<bool>(std::getline(right, lineB));
+    if (!hasA && !hasB) return "the texts differ only in their last line break";
+    if (hasA != hasB || lineA != lineB) {
+      std::ostringstream text;
+      text << "line " << number << ":\n  second save: " << (hasA ? lineA : "(end of text)")
+           << "\n  third save:  " << (hasB ? lineB : "(end of text)");
+      return text.str();
+    }
+  }
+}
+
+int check(const std::string& path, std::ostream& out, std::ostream& err) {
+  std::optional<DiagramModel> model = loadChecked(path, err);
+  if (!model) return kExitRefused;
+  const ValidationReport report = validateModel(*model);
+  out << "{\"elements\":" << report.counts.elements << ",\"flows\":" << report.counts.flows
+      << ",\"shapes\":" << report.counts.shapes << ",\"routedFlows\":" << report.counts.routedFlows
+      << ",\"warnings\":" << report.warnings.size() << "}\n";
+  return kExitOk;
+}
+
+int roundtrip(const std::string& path, const std::optional<std::string>& outputPath, std::ostream& out,
+              std::ostream& err) {
+  std::optional<DiagramModel> model = loadChecked(path, err);
+  if (!model) return kExitRefused;
+  const std::string first = exportBpmn(*model);
+  const std::optional<std::string> second = resave(first, "first", err);
+  if (!second) return kExitUnstable;
+  const std::optional<std::string> third = resave(*second, "second", err);
+  if (!third) return kExitUnstable;
+
+  if (outputPath) {
+    std::ofstream file(*outputPath, std::ios::binary | std::ios::trunc);
+    file << *second;
+    file.close();
+    if (!file) {
+      err << "Could not write " << *outputPath << '\n';
+      return kExitRefused;
+    }
+  } else {
+    out << *second;
+  }
+  if (first != *second) err << "The second save differs from the first (elements regrouped on reading).\n";
+  if (*third != *second) {
+    err << "The saved form is not stable: the third save differs from the second at "
+        << firstDifference(*second, *third) << '\n';
+    return kExitUnstable;
+  }
+  return kExitOk;
+}
+
+int usageError(std::string_view problem, std::ostream& err) {
+  err << "varno-bpmn-cli: " << problem << "\nRun 'varno-bpmn-cli --help' for usage.\n";
+  return kExitUsage;
+}
+
+}  // namespace
+
+std::string usageText() {
+  return "Usage: varno-bpmn-cli COMMAND [ARGUMENTS]\n"
+         "\n"
+         "Checks, rewrites and creates Varno BPMN documents (BPMN 2.0 XML with diagram\n"
+         "interchange) without opening a window.\n"
+         "\n"
+         "Commands:\n"
+         "  check FILE               Read FILE under the editor's rules (at most 10,485,760\n"
+         "                           bytes, strict UTF-8, no NUL), check it and import it.\n"
+         "                           Prints one JSON line with the model's counts:\n"
+         "                           "
+         "{\"elements\":N,\"flows\":N,\"shapes\":N,\"routedFlows\":N,\"warnings\":N}\n"
+         "  roundtrip FILE [-o OUT]  Import FILE and save it three times in a row (each save\n"
+         "                           read back before the next). Writes the second save to\n"
+         "                           OUT, or to standard output, and fails when the third\n"
+         "                           save differs from the second.\n"
+         "  new                      Print the text of a new, empty document.\n"
+         "  --help, -h               Show this help.\n"
+         "\n"
+         "Exit status: 0 success; 1 the document was refused (the reason is printed on\n"
+         "standard error, in the editor's own words); 2 the saved form is not stable;\n"
+         "64 wrong usage.\n";
+}
+
+int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) return usageError("no command given", err);
+  const std::string& command = args[0];
+  if (command == "--help" || command == "-h" || command == "help") {
+    out << usageText();
+    return kExitOk;
+  }
+  if (command == "new") {
+    if (args.size() != 1) return usageError("'new' takes no arguments", err);
+    out << newDocumentXml();
+    return kExitOk;
+  }
+  if (command == "check") {
+    if (args.size() != 2) return usageError("'check' takes exactly one FILE", err);
+    return check(args[1], out, err);
+  }
+  if (command == "roundtrip") {
+    std::optional<std::string> file;
+    std::optional<std::string> output;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      if (args[i] == "-o" || args[i] == "--output") {
+        if (i + 1 >= args.size() || output) return usageError("'-o' needs one OUT file", err);
+        output = args[++i];
+      } else if (!file) {
+        file = args[i];
+      } else {
+        return usageError("'roundtrip' takes one FILE", err);
+      }
+    }
+    if (!file) return usageError("'roundtrip' needs a FILE", err);
+    return roundtrip(*file, output, out, err);
+  }
+  return usageError("unknown command '" + command + "'", err);
+}
+
+}  // namespace varno::cli

@@ -1,0 +1,129 @@
+#include "editor/geometry/bpmn_import.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <unordered_map>
+
+#include "editor/geometry/lanes.h"
+#include "editor/geometry/routing.h"
+
+namespace varno {
+
+namespace {
+
+constexpr double kGridLeft = 160;
+constexpr double kGridTop = 130;
+constexpr double kGridColumnStep = 190;
+constexpr double kGridRowStep = 120;
+constexpr std::size_t kUnlevelledPerColumn = 4;
+
+bool isLaidOutByGrid(const ElementRecord& e) { return !isContainerCategory(e.category); }
+
+// Sequence-flow distance of each element from the nearest start event.
+std::unordered_map<std::string, std::size_t> levelsFromStartEvents(const DiagramModel& model) {
+  std::unordered_map<std::string, std::vector<std::string>> successors;
+  for (const FlowRecord& flow : model.flows)
+    if (flow.type == "sequenceFlow" && !flow.sourceRef.empty() && !flow.targetRef.empty())
+      successors[flow.sourceRef].push_back(flow.targetRef);
+
+  std::unordered_map<std::string, std::size_t> level;
+  std::deque<std::string> queue;
+  for (const ElementRecord& e : model.elements) {
+    if (e.type != "startEvent" || !isLaidOutByGrid(e)) continue;
+    level[e.id] = 0;
+    queue.push_back(e.id);
+  }
+  while (!queue.empty()) {
+    const std::string id = std::move(queue.front());
+    queue.pop_front();
+    const auto next = successors.find(id);
+    if (next == successors.end()) continue;
+    const std::size_t nextLevel = level[id] + 1;
+    for (const std::string& target : next->second) {
+      auto [it, inserted] = level.try_emplace(target, nextLevel);
+      if (!inserted && it->second <= nextLevel) continue;
+      it->second = nextLevel;
+      queue.push_back(target);
+    }
+  }
+  return level;
+}
+
+}  // namespace
+
+DiagramModel& layoutMissingShapes(DiagramModel& model) {
+  const auto level = levelsFromStartEvents(model);
+  std::map<std::size_t, std::size_t> rowsUsed;  // column -> elements placed in it so far
+  std::size_t index = 0;
+  for (ElementRecord& e : model.elements) {
+    if (!isLaidOutByGrid(e)) continue;
+    const std::size_t position = index++;
+    if (e.di) continue;
+    const auto found = level.find(e.id);
+    const std::size_t column = found != level.end() ? found->second : position / kUnlevelledPerColumn;
+    const std::size_t row = rowsUsed[column]++;
+    const Bounds size = defaultBounds(e.type, 0);
+    e.bounds = {kGridLeft + static_cast<double>(column) * kGridColumnStep,
+                kGridTop + static_cast<double>(row) * kGridRowStep, size.width, size.height};
+  }
+  return model;
+}
+
+DiagramModel& linkLanes(DiagramModel& model) {
+  std::vector<std::size_t> lanes;
+  std::vector<std::size_t> pools;
+  for (std::size_t i = 0; i < model.elements.size(); ++i) {
+    if (model.elements[i].category == Category::Lane) lanes.push_back(i);
+    if (model.elements[i].category == Category::Pool) pools.push_back(i);
+  }
+
+  for (std::size_t i : lanes) {
+    ElementRecord& lane = model.elements[i];
+    if (lane.parentLaneId) {
+      ElementRecord* parent = model.element(*lane.parentLaneId);
+      if (parent && parent->category == Category::Lane && parent->id != lane.id) {
+        auto& children = parent->childLaneRefs;
+        if (std::find(children.begin(), children.end(), lane.id) == children.end())
+          children.push_back(lane.id);
+      }
+      continue;
+    }
+    const Bounds& b = lane.bounds;
+    std::optional<std::size_t> best;
+    for (std::size_t p : pools) {
+      const Bounds& pool = model.elements[p].bounds;
+      if (!pool.containsFully(b) && !pool.contains(b.center())) continue;
+      if (!best || pool.area() < model.elements[*best].bounds.area()) best = p;
+    }
+    if (best) model.elements[i].parentPoolId = model.elements[*best].id;
+  }
+
+  std::stable_sort(lanes.begin(), lanes.end(), [&](std::size_t a, std::size_t b) {
+    return model.elements[a].bounds.area() < model.elements[b].bounds.area();
+  });
+  for (std::size_t i : lanes) {
+    const std::string laneId = model.elements[i].id;
+    const std::vector<std::string> refs = model.elements[i].laneRefs;
+    for (const std::string& ref : refs)
+      if (ElementRecord* node = model.element(ref); node && !node->laneId) node->laneId = laneId;
+  }
+  return model;
+}
+
+DiagramModel readBpmn(std::string_view text, const ReadBpmnOptions& options) {
+  DiagramModel model = readBpmnDocument(text, options);
+  layoutMissingShapes(model);
+  linkLanes(model);
+  std::vector<std::string> poolIds;
+  for (const ElementRecord& e : model.elements)
+    if (e.category == Category::Pool) poolIds.push_back(e.id);
+  IdSet changed;
+  for (const std::string& poolId : poolIds) layoutLaneStack(model, poolId, changed);
+  routeFlows(model);
+  return model;
+}
+
+}  // namespace varno

@@ -1,0 +1,319 @@
+#include "editor/model/bpmn_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "editor/model/attribute_number.h"
+#include "editor/model/bpmn_reader_di.h"
+#include "editor/model/element_helpers.h"
+#include "editor/model/import_checks.h"
+#include "editor/model/xml_tree.h"
+
+namespace varno {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kTextElements = {"flowNodeRef", "sourceRef", "targetRef", "text"};
+constexpr std::uint32_t kNotAType = UINT32_MAX;
+constexpr std::int32_t kNoRecord = -1;
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// Position of a local name in allTypes, or kNotAType.
+std::uint32_t typeIndex(std::string_view localName) {
+  static const std::unordered_map<std::string_view, std::uint32_t> index = [] {
+    std::unordered_map<std::string_view, std::uint32_t> map;
+    for (std::uint32_t i = 0; i < allTypes.size(); ++i) map.emplace(allTypes[i], i);
+    return map;
+  }();
+  auto it = index.find(localName);
+  return it == index.end() ? kNotAType : it->second;
+}
+
+const std::string* nonEmpty(const AttributeMap& attrs, std::string_view name) {
+  const std::string* value = attrs.find(name);
+  return value && !value->empty() ? value : nullptr;
+}
+
+class Reader {
+ public:
+  Reader(const XmlTree& tree, DiagramModel& model)
+      : tree_(tree),
+        model_(model),
+        di_(collectDiagramInterchange(tree)),
+        recordOf_(tree.nodes.size(), kNoRecord) {
+    for (std::uint32_t i = 0; i < tree_.nodes.size(); ++i) {
+      const std::uint32_t type = typeIndex(tree_.localName(i));
+      if (type != kNotAType) byType_[type].push_back(i);
+    }
+  }
+
+  void run() {
+    collectReferencedDataObjects();
+    readElements();
+    addOrphanShapes();
+    linkSubprocessChildren();
+    readFlows();
+    readDefinitions();
+  }
+
+ private:
+  const std::vector<std::uint32_t>& nodesOf(std::string_view type) const { return byType_[typeIndex(type)]; }
+
+  // The id the element of this node goes by: its record's id, else its id attribute.
+  std::string nodeId(std::uint32_t node) const {
+    if (recordOf_[node] != kNoRecord) return model_.elements[static_cast<std::size_t>(recordOf_[node])].id;
+    return std::string(tree_.attributeValue(node, "id"));
+  }
+
+  // The nearest ancestor of `node` that `accept`s its local name, or kNoXmlNode.
+  template <typename Accept>
+  std::uint32_t nearestAncestor(std::uint32_t node, Accept accept) const {
+    for (std::uint32_t at = tree_.nodes[node].parent; at != kNoXmlNode; at = tree_.nodes[at].parent)
+      if (accept(tree_.localName(at))) return at;
+    return kNoXmlNode;
+  }
+
+  // The text of the first descendant with this local name, or nothing.
+  std::optional<std::string_view> firstText(std::uint32_t node, std::string_view localName) const {
+    for (std::uint32_t i = node + 1; i < tree_.nodes[node].end; ++i)
+      if (tree_.localName(i) == localName) return tree_.text(i);
+    return std::nullopt;
+  }
+
+  void collectReferencedDataObjects() {
+    for (std::uint32_t node : nodesOf("dataObjectReference"))
+      if (const XmlAttribute* ref = tree_.attribute(node, "dataObjectRef"))
+        referencedDataObjects_.insert(std::string(tree_.view(ref->value)));
+  }
+
+  // "{localName}_{n}" with the smallest n that no id attribute of the file and no element uses.
+  std::string countedId(std::string_view localName) {
+    if (!fileIdsKnown_) {
+      for (std::uint32_t i = 0; i < tree_.nodes.size(); ++i)
+        if (const XmlAttribute* id = tree_.attribute(i, "id"))
+          fileIds_.insert(std::string(tree_.view(id->value)));
+      fileIdsKnown_ = true;
+    }
+    std::size_t& n = nextCount_[std::string(localName)];
+    for (;;) {
+      std::string candidate = std::string(localName) + "_" + std::to_string(++n);
+      if (!fileIds_.contains(candidate) && !model_.element(candidate)) return candidate;
+    }
+  }
+
+  void readElements() {
+    for (std::string_view type : containerTypes)
+      for (std::uint32_t node : nodesOf(type)) readElement(node, type);
+    for (std::string_view type : shapeTypes)
+      for (std::uint32_t node : nodesOf(type)) readElement(node, type);
+  }
+
+  void readElement(std::uint32_t node, std::string_view type) {
+    const std::string_view idAttr = tree_.attributeValue(node, "id");
+    std::string id = idAttr.empty() ? countedId(type) : std::string(idAttr);
+    if (model_.element(id)) return;  // the first element with an id wins
+
+    ElementRecord record;
+    record.id = std::move(id);
+    record.setType(std::string(type));
+    record.attrs = tree_.attributeMap(node);
+    if (const std::string* name = nonEmpty(record.attrs, "name")) record.name = *name;
+    if (type == "textAnnotation") {
+      const std::optional<std::string_view> text = firstText(node, "text");
+      if (text && !text->empty()) {
+        if (record.name.empty()) record.name = std::string(*text);
+        record.attrs.set("text", std::string(*text));
+      }
+    }
+    if (type == "lane") record.laneRefs = laneReferences(node);
+    record.eventDefinitions = eventDefinitions(node);
+
+    const DiShape* shape = di_.shape(record.id);
+    if (shape) {
+      record.bounds = {shape->x, shape->y, shape->width, shape->height};
+      record.di = *shape;
+    } else {
+      record.bounds = defaultBounds(type, 0);
+    }
+    const std::string* labelWidth = nonEmpty(record.attrs, "varno:labelWidth");
+    if (!labelWidth && shape) labelWidth = nonEmpty(shape->attrs, "varno:labelWidth");
+    if (labelWidth) {
+      const double requested =
+          readAttributeNumber(*labelWidth).value_or(std::numeric_limits<double>::quiet_NaN());
+      record.labelWidth = effectiveLabelWidth(record, requested);
+    }
+    if (const std::string* processRef = record.attrs.find("processRef")) record.processRef = *processRef;
+    if (const std::string* defaultFlow = nonEmpty(record.attrs, "default"))
+      record.defaultFlowId = *defaultFlow;
+    if (const std::string* link = record.attrs.find("varno:linkUrl")) record.linkUrl = *link;
+    if (type == "lane") {
+      const std::uint32_t parentLane = nearestAncestor(node, [](std::string_view n) { return n == "lane"; });
+      if (parentLane != kNoXmlNode) {
+        record.parentLaneId = nodeId(parentLane);
+        record.attrs.set("varno:parentLaneRef", *record.parentLaneId);
+      } else if (const std::string* parent = nonEmpty(record.attrs, "varno:parentLaneRef");
+                 parent && *parent != record.id) {  // a lane is never its own parent
+        record.parentLaneId = *parent;
+      }
+    }
+    record.isDeclaration = type == "dataObject" && !shape && referencedDataObjects_.contains(record.id);
+
+    recordOf_[node] = static_cast<std::int32_t>(model_.elements.size());
+    recordNodes_.push_back(node);
+    model_.appendElement(std::move(record));
+  }
+
+  // Every flowNodeRef inside the lane, nested lanes' included, each id once.
+  std::vector<std::string> laneReferences(std::uint32_t lane) const {
+    std::vector<std::string> refs;
+    std::unordered_set<std::string_view> seen;
+    for (std::uint32_t i = lane + 1; i < tree_.nodes[lane].end; ++i) {
+      if (tree_.localName(i) != "flowNodeRef") continue;
+      const std::string_view ref = tree_.text(i);
+      if (!ref.empty() && seen.insert(ref).second) refs.emplace_back(ref);
+    }
+    return refs;
+  }
+
+  // The event definitions written directly inside the element, in order.
+  std::vector<EventDefinitionRecord> eventDefinitions(std::uint32_t node) const {
+    std::vector<EventDefinitionRecord> definitions;
+    for (std::uint32_t child = node + 1; child < tree_.nodes[node].end; child = tree_.nextSibling(child)) {
+      const std::string_view local = tree_.localName(child);
+      if (!endsWith(local, "EventDefinition")) continue;
+      EventDefinitionRecord definition{std::string(local), tree_.attributeMap(child)};
+      definition.type[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(definition.type[0])));
+      definitions.push_back(std::move(definition));
+    }
+    return definitions;
+  }
+
+  // Shapes drawing an element the file does not define become elements of their own.
+  void addOrphanShapes() {
+    for (const std::string& elementId : di_.shapeOrder) {
+      if (model_.element(elementId)) continue;
+      const DiShape& shape = *di_.shape(elementId);
+      std::string lower = elementId;
+      std::transform(lower.begin(), lower.end(), lower.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      ElementRecord record;
+      record.id = elementId;
+      record.setType(lower.find("lane") != std::string::npos          ? "lane"
+                     : lower.find("participant") != std::string::npos ? "participant"
+                                                                      : "task");
+      record.attrs.set("id", elementId);
+      record.bounds = {shape.x, shape.y, shape.width, shape.height};
+      record.di = shape;
+      model_.appendElement(std::move(record));
+    }
+  }
+
+  // Each element of a shape type belongs to its nearest enclosing subprocess or transaction.
+  void linkSubprocessChildren() {
+    const auto isSubprocess = [](std::string_view n) { return n == "subProcess" || n == "transaction"; };
+    for (std::size_t r = 0; r < recordNodes_.size(); ++r) {
+      const std::uint32_t node = recordNodes_[r];
+      if (!isShapeType(tree_.localName(node))) continue;
+      const std::uint32_t enclosing = nearestAncestor(node, isSubprocess);
+      if (enclosing == kNoXmlNode) continue;
+      const std::string parentId = nodeId(enclosing);
+      ElementRecord& child = model_.elements[r];
+      ElementRecord* parent = model_.element(parentId);
+      if (!parent || parent->category != Category::Subprocess || parentId == child.id) continue;
+      child.parentSubprocessId = parentId;
+      auto& children = parent->subprocessChildren;
+      if (std::find(children.begin(), children.end(), child.id) == children.end())
+        children.push_back(child.id);
+    }
+  }
+
+  void readFlows() {
+    for (std::string_view type : flowTypes)
+      for (std::uint32_t node : nodesOf(type)) readFlow(node, type);
+  }
+
+  void readFlow(std::uint32_t node, std::string_view type) {
+    const std::string_view id = tree_.attributeValue(node, "id");
+    if (id.empty() || model_.flow(id)) return;  // no id, or a repeat of a flow read before
+
+    FlowRecord flow;
+    flow.id = std::string(id);
+    flow.type = std::string(type);
+    flow.attrs = tree_.attributeMap(node);
+    flow.name = flow.attrs.get("name");
+
+    const bool input = type == "dataInputAssociation";
+    const bool output = type == "dataOutputAssociation";
+    std::string owner;
+    if (input || output) {
+      const std::uint32_t ownerNode =
+          nearestAncestor(node, [](std::string_view n) { return isShapeType(n); });
+      if (ownerNode != kNoXmlNode) owner = nodeId(ownerNode);
+    }
+    const bool owned = !owner.empty();
+    const auto end = [&](std::string_view attribute, bool ownerEnd) -> std::string {
+      if (const std::string* value = nonEmpty(flow.attrs, attribute)) return *value;
+      if (owned && ownerEnd) return owner;
+      return std::string(firstText(node, attribute).value_or(std::string_view()));
+    };
+    flow.sourceRef = end("sourceRef", output);
+    flow.targetRef = end("targetRef", input);
+    if (owned) flow.parentActivityRef = owner;
+
+    if (const DiEdge* edge = di_.edge(flow.id)) {
+      if (!edge->waypoints.empty()) flow.waypoints = edge->waypoints;
+      flow.labelBounds = edge->labelBounds;
+    }
+
+    const std::string flowId = flow.id, source = flow.sourceRef, target = flow.targetRef;
+    model_.appendFlow(std::move(flow));
+    if (owned) return;
+    if (ElementRecord* from = model_.element(source)) from->outgoing.push_back(flowId);
+    if (ElementRecord* to = model_.element(target)) to->incoming.push_back(flowId);
+  }
+
+  void readDefinitions() {
+    for (std::uint32_t i = 0; i < tree_.nodes.size(); ++i) {
+      if (tree_.localName(i) != "definitions") continue;
+      if (const std::string_view id = tree_.attributeValue(i, "id"); !id.empty()) model_.definitionsId = id;
+      if (const std::string_view ns = tree_.attributeValue(i, "targetNamespace"); !ns.empty())
+        model_.targetNamespace = ns;
+      return;
+    }
+  }
+
+  const XmlTree& tree_;
+  DiagramModel& model_;
+  DiagramInterchange di_;
+  std::array<std::vector<std::uint32_t>, allTypes.size()> byType_;
+  std::vector<std::int32_t> recordOf_;      // node -> index in model.elements
+  std::vector<std::uint32_t> recordNodes_;  // index in model.elements -> node (read elements only)
+  std::unordered_set<std::string> referencedDataObjects_;
+  IdSet fileIds_;
+  bool fileIdsKnown_ = false;
+  std::unordered_map<std::string, std::size_t> nextCount_;
+};
+
+}  // namespace
+
+DiagramModel readBpmnDocument(std::string_view text, const ReadBpmnOptions& options) {
+  if (text.empty()) throw ImportError(kMissingXmlMessage);
+  DiagramModel model;
+  if (options.id) model.id = *options.id;
+  model.xml = std::string(text);
+  model.meta.source = options.source;
+  const XmlTree tree = parseXmlTree(text, kTextElements);
+  Reader(tree, model).run();
+  return model;
+}
+
+}  // namespace varno

@@ -1,0 +1,567 @@
+#include "editor/model/bpmn_writer.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "editor/model/element_helpers.h"
+#include "editor/model/event_definitions.h"
+#include "editor/model/xml_writing.h"
+
+namespace varno {
+
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+constexpr std::string_view kBpmnNamespace = "http://www.omg.org/spec/BPMN/20100524/MODEL";
+constexpr std::string_view kBpmnDiNamespace = "http://www.omg.org/spec/BPMN/20100524/DI";
+constexpr std::string_view kDcNamespace = "http://www.omg.org/spec/DD/20100524/DC";
+constexpr std::string_view kDiNamespace = "http://www.omg.org/spec/DD/20100524/DI";
+
+bool isSubprocessType(std::string_view type) { return type == "subProcess" || type == "transaction"; }
+
+// Pools, lanes, processes and collaborations are written in their own places, never as flow
+// elements.
+bool isFrameType(std::string_view type) {
+  return type == "participant" || type == "lane" || type == "process" || type == "collaboration";
+}
+
+// Turns parent links into a forest: in every cycle the member earliest in the model loses its
+// parent, so following parents from any record always ends at a root.
+void breakParentCycles(std::vector<std::size_t>& parent) {
+  enum : char { kUnvisited, kOnPath, kDone };
+  std::vector<char> state(parent.size(), kUnvisited);
+  std::vector<std::size_t> path;
+  for (std::size_t start = 0; start < parent.size(); ++start) {
+    if (state[start] != kUnvisited) continue;
+    path.clear();
+    std::size_t at = start;
+    while (at != kNone && state[at] == kUnvisited) {
+      state[at] = kOnPath;
+      path.push_back(at);
+      at = parent[at];
+    }
+    if (at != kNone && state[at] == kOnPath) {
+      const auto cycleStart = std::find(path.begin(), path.end(), at);
+      parent[*std::min_element(cycleStart, path.end())] = kNone;
+    }
+    for (std::size_t member : path) state[member] = kDone;
+  }
+}
+
+// One subprocess whose children are being written.
+struct OpenSubprocess {
+  std::size_t element;
+  int level;
+  std::size_t contentStart;  // where its child lines begin in the output
+  std::vector<std::size_t> children;
+  std::size_t next = 0;
+};
+
+class BpmnTextWriter {
+ public:
+  explicit BpmnTextWriter(const DiagramModel& model) : model_(model) {}
+
+  std::string write() {
+    prepare();
+    xml_.text.reserve(estimatedSize());
+    xml_.text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    writeDefinitionsStart();
+
+    const std::string collaborationId = firstIdOfType("collaboration", kWriterCollaborationId);
+    xml_.startTag(1, "bpmn:collaboration");
+    xml_.attribute("id", collaborationId);
+    xml_.text += ">\n";
+    std::size_t blockStart = xml_.text.size();
+    writeParticipants();
+    writeMessageFlows();
+    closeBlock(blockStart);
+    xml_.endTag(1, "bpmn:collaboration");
+
+    const std::string processId = chooseProcessId();
+    xml_.startTag(1, "bpmn:process");
+    xml_.attribute("id", processId);
+    xml_.text += " isExecutable=\"false\">\n";
+    writeLaneSet();
+    blockStart = xml_.text.size();
+    writeFlowElements();
+    writeTopLevelFlows();
+    closeBlock(blockStart);
+    xml_.endTag(1, "bpmn:process");
+
+    xml_.startTag(1, "bpmndi:BPMNDiagram");
+    xml_.attribute("id", kWriterDiagramId);
+    xml_.text += ">\n";
+    xml_.startTag(2, "bpmndi:BPMNPlane");
+    xml_.attribute("id", kWriterPlaneId);
+    xml_.attribute("bpmnElement", hasPool() ? collaborationId : processId);
+    xml_.text += ">\n";
+    blockStart = xml_.text.size();
+    writeShapes();
+    writeEdges();
+    closeBlock(blockStart);
+    xml_.endTag(2, "bpmndi:BPMNPlane");
+    xml_.endTag(1, "bpmndi:BPMNDiagram");
+    xml_.text += "</bpmn:definitions>\n";
+    return std::move(xml_.text);
+  }
+
+ private:
+  // ----- preparation -------------------------------------------------------------------------
+
+  std::size_t indexOfElement(std::string_view id) const {
+    auto it = model_.elementsById.find(id);
+    if (it == model_.elementsById.end() || it->second >= model_.elements.size()) return kNone;
+    return it->second;
+  }
+
+  // The index of the element named by `parentId` when it is of a type accepted by `isParent`
+  // and is not the record itself; otherwise none.
+  template <typename Accept>
+  std::size_t parentIndex(std::size_t self, const std::optional<std::string>& parentId,
+                          Accept isParent) const {
+    if (!parentId || parentId->empty()) return kNone;
+    const std::size_t parent = indexOfElement(*parentId);
+    if (parent == kNone || parent == self || !isParent(model_.elements[parent])) return kNone;
+    return parent;
+  }
+
+  void prepare() {
+    const auto& elements = model_.elements;
+    const std::size_t count = elements.size();
+    subprocessParent_.assign(count, kNone);
+    laneParent_.assign(count, kNone);
+    for (std::size_t i = 0; i < count; ++i) {
+      subprocessParent_[i] = parentIndex(i, elements[i].parentSubprocessId,
+                                         [](const ElementRecord& p) { return isSubprocessType(p.type); });
+      if (elements[i].category == Category::Lane)
+        laneParent_[i] = parentIndex(i, elements[i].parentLaneId,
+                                     [](const ElementRecord& p) { return p.category == Category::Lane; });
+    }
+    // A parent that is gone (or a loop of parents) puts the record where its parent stood: at the
+    // top level, so nothing is left out of the file.
+    breakParentCycles(subprocessParent_);
+    breakParentCycles(laneParent_);
+    childrenOf_.assign(count, {});
+    childLanesOf_.assign(count, {});
+    for (std::size_t i = 0; i < count; ++i) {
+      if (subprocessParent_[i] != kNone) childrenOf_[subprocessParent_[i]].push_back(i);
+      if (laneParent_[i] != kNone) childLanesOf_[laneParent_[i]].push_back(i);
+    }
+
+    ownedAssociations_.assign(count, {});
+    for (std::size_t f = 0; f < model_.flows.size(); ++f) {
+      const FlowRecord& flow = model_.flows[f];
+      if (flow.type == "dataInputAssociation" || flow.type == "dataOutputAssociation") {
+        if (flow.parentActivityRef.empty()) continue;
+        const std::size_t owner = indexOfElement(flow.parentActivityRef);
+        if (owner != kNone) ownedAssociations_[owner].push_back(f);
+      } else if (flow.type == "sequenceFlow" || flow.type == "association") {
+        connectionsBySource_[flow.sourceRef].push_back(f);
+      }
+    }
+    elementWritten_.assign(count, false);
+    flowWritten_.assign(model_.flows.size(), false);
+  }
+
+  std::size_t estimatedSize() const {
+    return 1024 + model_.elements.size() * 360 + model_.flows.size() * 320;
+  }
+
+  std::string firstIdOfType(std::string_view type, std::string_view fallback) const {
+    for (const ElementRecord& e : model_.elements)
+      if (e.type == type && !e.id.empty()) return e.id;
+    return std::string(fallback);
+  }
+
+  std::string chooseProcessId() const {
+    for (const ElementRecord& e : model_.elements)
+      if (e.type == "process" && !e.id.empty()) return e.id;
+    for (const ElementRecord& e : model_.elements)
+      if (e.category == Category::Pool && e.processRef && !e.processRef->empty()) return *e.processRef;
+    return std::string(kWriterProcessId);
+  }
+
+  bool hasPool() const {
+    return std::any_of(model_.elements.begin(), model_.elements.end(),
+                       [](const ElementRecord& e) { return e.category == Category::Pool; });
+  }
+
+  // ----- blocks ------------------------------------------------------------------------------
+
+  // A block that wrote nothing still leaves one empty line between its tags.
+  void closeBlock(std::size_t blockStart) {
+    if (xml_.text.size() == blockStart) xml_.text += '\n';
+  }
+
+  // Ends an element whose start tag ("...>\n") ends at contentStart: an end tag after its child
+  // lines, or, without any, the start tag turned into a self-closing one.
+  void finishElement(const ElementRecord& e, int level, std::size_t contentStart) {
+    if (xml_.text.size() == contentStart) {
+      xml_.text.resize(contentStart - 2);
+      xml_.text += " />\n";
+      return;
+    }
+    xml_.indent(level);
+    xml_.text += "</bpmn:";
+    xml_.text += e.type;
+    xml_.text += ">\n";
+  }
+
+  // ----- header --------------------------------------------------------------------------------
+
+  void writeDefinitionsStart() {
+    xml_.text += "<bpmn:definitions";
+    xml_.attribute("xmlns:bpmn", kBpmnNamespace);
+    xml_.attribute("xmlns:bpmndi", kBpmnDiNamespace);
+    xml_.attribute("xmlns:dc", kDcNamespace);
+    xml_.attribute("xmlns:di", kDiNamespace);
+    xml_.attribute("xmlns:varno", kVarnoExtensionNamespace);
+    xml_.attribute("id", model_.definitionsId.empty() ? std::string_view("Definitions_Varno")
+                                                      : std::string_view(model_.definitionsId));
+    xml_.attribute("targetNamespace", model_.targetNamespace.empty()
+                                          ? kDefaultTargetNamespace
+                                          : std::string_view(model_.targetNamespace));
+    xml_.text += ">\n";
+  }
+
+  // ----- collaboration -------------------------------------------------------------------------
+
+  void writeParticipants() {
+    for (std::size_t i = 0; i < model_.elements.size(); ++i) {
+      const ElementRecord& e = model_.elements[i];
+      if (e.type != "participant") continue;
+      shapeOrder_.push_back(i);
+      xml_.startTag(2, "bpmn:participant");
+      xml_.attribute("id", e.id);
+      if (!e.name.empty()) xml_.attribute("name", e.name);
+      if (e.processRef && !e.processRef->empty()) xml_.attribute("processRef", *e.processRef);
+      xml_.text += " />\n";
+    }
+  }
+
+  void writeMessageFlows() {
+    for (std::size_t f = 0; f < model_.flows.size(); ++f)
+      if (model_.flows[f].type == "messageFlow") writeFlowLine(2, f);
+  }
+
+  void writeFlowLine(int level, std::size_t index) {
+    flowLine(level, model_.flows[index]);
+    edgeOrder_.push_back(index);
+  }
+
+  void flowLine(int level, const FlowRecord& flow) {
+    xml_.indent(level);
+    xml_.text += "<bpmn:";
+    xml_.text += flow.type;
+    xml_.attribute("id", flow.id);
+    if (!flow.name.empty()) xml_.attribute("name", flow.name);
+    if (!flow.sourceRef.empty()) xml_.attribute("sourceRef", flow.sourceRef);
+    if (!flow.targetRef.empty()) xml_.attribute("targetRef", flow.targetRef);
+    xml_.text += " />\n";
+  }
+
+  // ----- lanes ---------------------------------------------------------------------------------
+
+  void writeLaneSet() {
+    std::vector<std::size_t> roots;
+    for (std::size_t i = 0; i < model_.elements.size(); ++i)
+      if (model_.elements[i].category == Category::Lane && laneParent_[i] == kNone) roots.push_back(i);
+    if (roots.empty()) return;
+    xml_.startTag(2, "bpmn:laneSet");
+    xml_.attribute("id", kWriterLaneSetId);
+    xml_.text += ">\n";
+    for (std::size_t root : roots) writeLaneTree(root, 3);
+    xml_.endTag(2, "bpmn:laneSet");
+  }
+
+  // One lane and every lane below it, without recursion (lane nesting may be arbitrarily deep).
+  void writeLaneTree(std::size_t root, int rootLevel) {
+    struct OpenLane {
+      std::size_t lane;
+      int level;
+      std::size_t next = 0;
+    };
+    std::vector<OpenLane> open;
+    auto begin = [&](std::size_t index, int level) {
+      const ElementRecord& lane = model_.elements[index];
+      shapeOrder_.push_back(index);
+      xml_.startTag(level, "bpmn:lane");
+      xml_.attribute("id", lane.id);
+      if (!lane.name.empty()) xml_.attribute("name", lane.name);
+      xml_.text += '>';
+      if (lane.laneRefs.empty() && childLanesOf_[index].empty()) {
+        xml_.text += "</bpmn:lane>\n";
+        return;
+      }
+      xml_.text += '\n';
+      for (const std::string& ref : lane.laneRefs) xml_.textLine(level + 1, "bpmn:flowNodeRef", ref);
+      if (childLanesOf_[index].empty()) {
+        xml_.endTag(level, "bpmn:lane");
+        return;
+      }
+      xml_.startTag(level + 1, "bpmn:childLaneSet");
+      xml_.attribute("id", lane.id + "_childLaneSet");
+      xml_.text += ">\n";
+      open.push_back({index, level});
+    };
+    begin(root, rootLevel);
+    while (!open.empty()) {
+      OpenLane& top = open.back();
+      const std::vector<std::size_t>& children = childLanesOf_[top.lane];
+      if (top.next < children.size()) {
+        const std::size_t child = children[top.next++];
+        begin(child, top.level + 2);  // may grow `open`; `top` is not used afterwards
+        continue;
+      }
+      xml_.endTag(top.level + 1, "bpmn:childLaneSet");
+      xml_.endTag(top.level, "bpmn:lane");
+      open.pop_back();
+    }
+  }
+
+  // ----- flow elements -------------------------------------------------------------------------
+
+  void writeFlowElements() {
+    for (std::size_t i = 0; i < model_.elements.size(); ++i)
+      if (subprocessParent_[i] == kNone) writeElementTree(i, 2);
+  }
+
+  void writeTopLevelFlows() {
+    for (std::size_t f = 0; f < model_.flows.size(); ++f)
+      if (model_.flows[f].type == "sequenceFlow" && !flowWritten_[f]) writeFlowLine(2, f);
+    for (std::size_t f = 0; f < model_.flows.size(); ++f)
+      if (model_.flows[f].type == "association" && !flowWritten_[f]) writeFlowLine(2, f);
+  }
+
+  // An element and, for subprocesses, everything inside it, without recursion.
+  void writeElementTree(std::size_t root, int rootLevel) {
+    std::vector<OpenSubprocess> open;
+    beginElement(root, rootLevel, open);
+    while (!open.empty()) {
+      OpenSubprocess& top = open.back();
+      if (top.next < top.children.size()) {
+        const std::size_t child = top.children[top.next++];
+        const int level = top.level + 1;
+        beginElement(child, level, open);  // may grow `open`; `top` is not used afterwards
+        continue;
+      }
+      writeInnerFlows(top);
+      finishElement(model_.elements[top.element], top.level, top.contentStart);
+      open.pop_back();
+    }
+  }
+
+  // Writes the element's start tag and its own child lines; a subprocess stays open on `open`
+  // until its children are written, anything else is finished at once.
+  void beginElement(std::size_t index, int level, std::vector<OpenSubprocess>& open) {
+    if (elementWritten_[index]) return;
+    elementWritten_[index] = true;
+    const ElementRecord& e = model_.elements[index];
+    if (isFrameType(e.type)) return;
+    shapeOrder_.push_back(index);
+    if (e.category == Category::Annotation) {
+      writeAnnotation(e, level);
+      return;
+    }
+    xml_.indent(level);
+    xml_.text += "<bpmn:";
+    xml_.text += e.type;
+    elementAttributes(e);
+    xml_.text += ">\n";
+    const std::size_t contentStart = xml_.text.size();
+    for (const std::string& id : e.incoming) xml_.textLine(level + 1, "bpmn:incoming", id);
+    for (const std::string& id : e.outgoing) xml_.textLine(level + 1, "bpmn:outgoing", id);
+    writeEventDefinitions(e, level + 1);
+    for (std::size_t f : ownedAssociations_[index]) {
+      writeDataAssociation(model_.flows[f], level + 1);
+      edgeOrder_.push_back(f);
+      flowWritten_[f] = true;
+    }
+    if (isSubprocessType(e.type)) {
+      open.push_back({index, level, contentStart, childrenForWriting(index)});
+      return;
+    }
+    finishElement(e, level, contentStart);
+  }
+
+  void elementAttributes(const ElementRecord& e) {
+    xml_.attribute("id", e.id);
+    if (!e.name.empty()) xml_.attribute("name", e.name);
+    if (e.type == "dataObjectReference")
+      if (const std::string* ref = e.attrs.find("dataObjectRef")) xml_.attribute("dataObjectRef", *ref);
+    if (e.type == "endEvent" && e.linkUrl && !e.linkUrl->empty()) xml_.attribute("varno:linkUrl", *e.linkUrl);
+    if (e.category == Category::Activity || e.category == Category::Gateway ||
+        e.category == Category::Subprocess) {
+      if (e.defaultFlowId && !e.defaultFlowId->empty()) {
+        xml_.attribute("default", *e.defaultFlowId);
+      } else if (const std::string* def = e.attrs.find("default"); def && !def->empty()) {
+        xml_.attribute("default", *def);
+      }
+    }
+  }
+
+  void writeAnnotation(const ElementRecord& e, int level) {
+    const std::string text = e.name.empty() ? e.attrs.get("text") : e.name;
+    xml_.startTag(level, "bpmn:textAnnotation");
+    xml_.attribute("id", e.id);
+    if (text.empty()) {
+      xml_.text += " />\n";
+      return;
+    }
+    xml_.text += ">\n";
+    xml_.textLine(level + 1, "bpmn:text", text);
+    xml_.endTag(level, "bpmn:textAnnotation");
+  }
+
+  // One self-closing element per event definition, its attributes in their stored order. Names
+  // that the written document could not hold (an undeclared prefix, a namespace declaration) are
+  // left out so the file always reads back.
+  void writeEventDefinitions(const ElementRecord& e, int level) {
+    if (e.eventDefinitions.empty()) return;
+    std::vector<EventDefinitionInput> inputs(e.eventDefinitions.begin(), e.eventDefinitions.end());
+    for (const EventDefinitionRecord& definition : normaliseEventDefinitions(inputs)) {
+      if (!isXmlNcName(definition.type)) continue;
+      xml_.indent(level);
+      xml_.text += "<bpmn:";
+      xml_.text += definition.type;
+      for (const auto& [name, value] : definition.attrs)
+        if (isWritableAttributeName(name)) xml_.attribute(name, value);
+      xml_.text += " />\n";
+    }
+  }
+
+  void writeDataAssociation(const FlowRecord& flow, int level) {
+    const bool input = flow.type == "dataInputAssociation";
+    const std::string_view tag = input ? "bpmn:dataInputAssociation" : "bpmn:dataOutputAssociation";
+    xml_.startTag(level, tag);
+    xml_.attribute("id", flow.id);
+    xml_.text += ">\n";
+    if (input) {
+      xml_.textLine(level + 1, "bpmn:sourceRef", flow.sourceRef);
+    } else {
+      xml_.textLine(level + 1, "bpmn:targetRef", flow.targetRef);
+    }
+    xml_.endTag(level, tag);
+  }
+
+  // The subprocess's listed children, then every other element placed inside it, in model order.
+  std::vector<std::size_t> childrenForWriting(std::size_t subprocess) const {
+    std::vector<std::size_t> children;
+    std::unordered_set<std::size_t> seen;
+    for (const std::string& id : model_.elements[subprocess].subprocessChildren) {
+      const std::size_t child = indexOfElement(id);
+      if (child == kNone || child == subprocess) continue;
+      if (seen.insert(child).second) children.push_back(child);
+    }
+    for (std::size_t child : childrenOf_[subprocess])
+      if (seen.insert(child).second) children.push_back(child);
+    return children;
+  }
+
+  // Sequence flows and associations between two children of the subprocess that are not written
+  // yet, in model order.
+  void writeInnerFlows(const OpenSubprocess& subprocess) {
+    if (subprocess.children.empty()) return;
+    std::unordered_set<std::string_view> childIds;
+    for (std::size_t child : subprocess.children) childIds.insert(model_.elements[child].id);
+    std::vector<std::size_t> inner;
+    for (std::string_view id : childIds) {
+      auto it = connectionsBySource_.find(id);
+      if (it == connectionsBySource_.end()) continue;
+      for (std::size_t f : it->second)
+        if (!flowWritten_[f] && childIds.count(model_.flows[f].targetRef)) inner.push_back(f);
+    }
+    std::sort(inner.begin(), inner.end());
+    for (std::size_t f : inner) {
+      writeFlowLine(subprocess.level + 1, f);
+      flowWritten_[f] = true;
+    }
+  }
+
+  // ----- diagram -------------------------------------------------------------------------------
+
+  // The order of the diagram part: first what the semantic part wrote, in the order it wrote it,
+  // then everything else in model order. Shapes and edges thus follow the file's own order, which
+  // is the order the next reading gives the model, so a saved file saves again unchanged.
+  static std::vector<std::size_t> diagramOrder(const std::vector<std::size_t>& written, std::size_t count) {
+    std::vector<std::size_t> order = written;
+    std::vector<bool> listed(count, false);
+    for (std::size_t i : written) listed[i] = true;
+    for (std::size_t i = 0; i < count; ++i)
+      if (!listed[i]) order.push_back(i);
+    return order;
+  }
+
+  void writeShapes() {
+    for (std::size_t index : diagramOrder(shapeOrder_, model_.elements.size())) {
+      const ElementRecord& e = model_.elements[index];
+      if (e.isDeclaration || e.category == Category::Container) continue;
+      xml_.startTag(3, "bpmndi:BPMNShape");
+      xml_.attribute("id", e.id + "_di");
+      xml_.attribute("bpmnElement", e.id);
+      if (e.category == Category::Pool || e.category == Category::Lane) {
+        xml_.text += " isHorizontal=\"true\"";
+        if (e.labelWidth) xml_.numberAttribute("varno:labelWidth", effectiveLabelWidth(e));
+      }
+      if (e.type == "exclusiveGateway" && gatewayMarkerVisible(e)) xml_.text += " isMarkerVisible=\"true\"";
+      xml_.text += ">\n";
+      boundsLine(4, e.bounds);
+      xml_.endTag(3, "bpmndi:BPMNShape");
+    }
+  }
+
+  void writeEdges() {
+    for (std::size_t index : diagramOrder(edgeOrder_, model_.flows.size())) {
+      const FlowRecord& flow = model_.flows[index];
+      if (flow.waypoints.empty()) continue;
+      xml_.startTag(3, "bpmndi:BPMNEdge");
+      xml_.attribute("id", flow.id + "_di");
+      xml_.attribute("bpmnElement", flow.id);
+      xml_.text += ">\n";
+      for (const Point& p : flow.waypoints) {
+        xml_.startTag(4, "di:waypoint");
+        xml_.numberAttribute("x", p.x);
+        xml_.numberAttribute("y", p.y);
+        xml_.text += " />\n";
+      }
+      if (flow.labelBounds) {
+        xml_.startTag(4, "bpmndi:BPMNLabel");
+        xml_.text += ">\n";
+        boundsLine(5, *flow.labelBounds);
+        xml_.endTag(4, "bpmndi:BPMNLabel");
+      }
+      xml_.endTag(3, "bpmndi:BPMNEdge");
+    }
+  }
+
+  void boundsLine(int level, const Bounds& b) {
+    xml_.startTag(level, "dc:Bounds");
+    xml_.numberAttribute("x", b.x);
+    xml_.numberAttribute("y", b.y);
+    xml_.numberAttribute("width", b.width);
+    xml_.numberAttribute("height", b.height);
+    xml_.text += " />\n";
+  }
+
+  const DiagramModel& model_;
+  XmlLineWriter xml_;
+  std::vector<std::size_t> subprocessParent_;  // by element index; kNone at the top level
+  std::vector<std::size_t> laneParent_;        // by element index; kNone for top-level lanes
+  std::vector<std::vector<std::size_t>> childrenOf_;
+  std::vector<std::vector<std::size_t>> childLanesOf_;
+  std::vector<std::vector<std::size_t>> ownedAssociations_;  // data associations by owner index
+  std::unordered_map<std::string_view, std::vector<std::size_t>> connectionsBySource_;
+  std::vector<bool> elementWritten_;
+  std::vector<bool> flowWritten_;
+  std::vector<std::size_t> shapeOrder_;  // elements in the order the semantic part wrote them
+  std::vector<std::size_t> edgeOrder_;   // flows in the order the semantic part wrote them
+};
+
+}  // namespace
+
+std::string writeBpmn(const DiagramModel& model) { return BpmnTextWriter(model).write(); }
+
+}  // namespace varno

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "editor/model/diagram_model.h"
+#include "editor/model/xml_writing.h"
+
+namespace varno {
+
+// The namespace of the program's own extension attributes (prefix varno).
+inline constexpr std::string_view kVarnoExtensionNamespace = "https://varno.dev/bpmn/extensions";
+
+// Fixed ids of the written document's frame.
+inline constexpr std::string_view kWriterProcessId = "Process_Varno";
+inline constexpr std::string_view kWriterCollaborationId = "Collaboration_Varno";
+inline constexpr std::string_view kWriterLaneSetId = "LaneSet_Varno";
+inline constexpr std::string_view kWriterDiagramId = "BPMNDiagram_Varno";
+inline constexpr std::string_view kWriterPlaneId = "BPMNPlane_Varno";
+
+// The .bpmn text (BPMN 2.0 XML with diagram interchange) of the model exactly as it stands;
+// the same model always gives the same bytes. Flows without waypoints get no edge: callers that
+// save route them first (exportBpmn in editor/geometry/bpmn_export.h does both).
+std::string writeBpmn(const DiagramModel& model);
+
+}  // namespace varno

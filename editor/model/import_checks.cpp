@@ -1,0 +1,141 @@
+#include "editor/model/import_checks.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "editor/model/attribute_number.h"
+
+namespace varno {
+
+namespace {
+
+// Separates a namespace URI from the local name in names the parser reports; it cannot occur
+// in UTF-8 text.
+constexpr char kNamespaceSeparator = '\xFF';
+
+// Length of the white-space character at the start of `text` (ASCII white space, the
+// no-break space, the byte order mark and the other Unicode space separators), or 0.
+std::size_t whiteSpaceLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (text.empty()) return 0;
+  const unsigned char c = byte(0);
+  if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') return 1;
+  if (c == 0xC2 && text.size() >= 2 && byte(1) == 0xA0) return 2;  // U+00A0
+  if (text.size() < 3) return 0;
+  const unsigned char c1 = byte(1), c2 = byte(2);
+  if (c == 0xEF && c1 == 0xBB && c2 == 0xBF) return 3;  // U+FEFF
+  if (c == 0xE1 && c1 == 0x9A && c2 == 0x80) return 3;  // U+1680
+  if (c == 0xE3 && c1 == 0x80 && c2 == 0x80) return 3;  // U+3000
+  if (c == 0xE2 && c1 == 0x80 && (c2 <= 0x8A || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF)) return 3;
+  if (c == 0xE2 && c1 == 0x81 && c2 == 0x9F) return 3;  // U+205F
+  return 0;
+}
+
+bool onlyWhiteSpace(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t n = whiteSpaceLength(text);
+    if (n == 0) return false;
+    text.remove_prefix(n);
+  }
+  return true;
+}
+
+bool containsDoctype(std::string_view text) {
+  constexpr std::string_view kDoctype = "<!doctype";
+  for (std::size_t at = text.find("<!"); at != std::string_view::npos; at = text.find("<!", at + 1)) {
+    if (text.size() - at < kDoctype.size()) return false;
+    bool same = true;
+    for (std::size_t i = 2; i < kDoctype.size() && same; ++i) {
+      const char c = text[at + i];
+      same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == kDoctype[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+bool withinLimit(const std::string* value, double low, double high) {
+  if (!value) return true;
+  const std::optional<double> number = readAttributeNumber(*value);
+  return number && *number >= low && *number <= high;
+}
+
+bool diLimitsHold(std::string_view localName, const AttributeMap& attributes) {
+  const bool bounds = localName == "Bounds";
+  if (!bounds && localName != "waypoint") return true;
+  for (std::string_view axis : {"x", "y"})
+    if (!withinLimit(attributes.find(axis), -kDiCoordinateLimit, kDiCoordinateLimit)) return false;
+  if (!bounds) return true;
+  for (std::string_view size : {"width", "height"})
+    if (!withinLimit(attributes.find(size), 0, kDiSizeLimit)) return false;
+  return true;
+}
+
+// What one parse of the document found.
+struct CheckState {
+  bool sawRoot = false;
+  bool rootIsDefinitions = false;
+  bool diLimitsBroken = false;
+};
+
+std::string_view localPart(std::string_view expandedName) {
+  const std::size_t at = expandedName.rfind(kNamespaceSeparator);
+  return at == std::string_view::npos ? expandedName : expandedName.substr(at + 1);
+}
+
+void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
+  auto& state = *static_cast<CheckState*>(data);
+  const std::string_view expanded(name);
+  if (!state.sawRoot) {
+    state.sawRoot = true;
+    const std::string expected = std::string(kBpmnModelNamespace) + kNamespaceSeparator + "definitions";
+    state.rootIsDefinitions = expanded == expected;
+  }
+  if (state.diLimitsBroken) return;
+  const std::string_view local = localPart(expanded);
+  if (local != "Bounds" && local != "waypoint") return;
+  AttributeMap attributes;
+  for (const XML_Char** a = atts; a[0]; a += 2) attributes.set(a[0], a[1]);
+  state.diLimitsBroken = !diLimitsHold(local, attributes);
+}
+
+// Parses the whole text as UTF-8, whatever its declaration says; answers whether it is
+// well-formed and namespace-well-formed.
+bool parseForChecks(std::string_view text, CheckState& state) {
+  XML_Parser parser = XML_ParserCreateNS("UTF-8", kNamespaceSeparator);
+  if (!parser) return false;
+  XML_SetUserData(parser, &state);
+  XML_SetStartElementHandler(parser, onStart);
+  bool ok = true;
+  constexpr std::size_t kChunk = INT_MAX / 2;
+  do {
+    const std::size_t n = std::min(text.size(), kChunk);
+    const bool last = n == text.size();
+    ok = XML_Parse(parser, text.data(), static_cast<int>(n), last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
+    text.remove_prefix(n);
+  } while (ok && !text.empty());
+  XML_ParserFree(parser);
+  return ok;
+}
+
+}  // namespace
+
+void checkDiLimits(std::string_view localName, const AttributeMap& attributes) {
+  if (!diLimitsHold(localName, attributes)) throw ImportError(kDiLimitsMessage);
+}
+
+void checkBeforeImport(std::string_view text) {
+  if (onlyWhiteSpace(text)) throw ImportError(kNoXmlMessage);
+  if (containsDoctype(text)) throw ImportError(kDoctypeMessage);
+  CheckState state;
+  if (!parseForChecks(text, state)) throw ImportError(kInvalidXmlMessage);
+  if (!state.rootIsDefinitions) throw ImportError(kNotBpmnMessage);
+  if (state.diLimitsBroken) throw ImportError(kDiLimitsMessage);
+}
+
+}  // namespace varno

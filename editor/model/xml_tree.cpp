@@ -1,0 +1,257 @@
+#include "editor/model/xml_tree.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <optional>
+
+namespace varno {
+
+namespace {
+
+bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Number of UTF-8 bytes a character reference or predefined entity (the text between "&" and
+// ";") stands for, or 0 when it is neither.
+std::size_t referenceLength(std::string_view ref) {
+  if (ref == "amp" || ref == "lt" || ref == "gt" || ref == "quot" || ref == "apos") return 1;
+  if (ref.size() < 2 || ref[0] != '#') return 0;
+  const bool hex = ref[1] == 'x';
+  const std::string_view digits = ref.substr(hex ? 2 : 1);
+  unsigned long code = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+  if (error != std::errc() || end != digits.data() + digits.size()) return 0;
+  return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+}
+
+// The parsed value with the line breaks and tabs written literally in the raw value put back
+// where the parser's normalisation turned them into spaces (a CR LF pair stays a pair); nothing
+// when the two do not line up.
+std::optional<std::string> restoreWhiteSpace(std::string_view raw, std::string_view parsed) {
+  std::string out;
+  out.reserve(parsed.size() + 8);
+  std::size_t i = 0, j = 0;
+  while (i < raw.size()) {
+    if (j >= parsed.size()) return std::nullopt;
+    const char c = raw[i];
+    if (c == '&') {
+      const std::size_t semi = raw.find(';', i);
+      const std::size_t length =
+          semi == std::string_view::npos ? 0 : referenceLength(raw.substr(i + 1, semi - i - 1));
+      if (length == 0 || j + length > parsed.size()) return std::nullopt;
+      out.append(parsed.substr(j, length));
+      i = semi + 1;
+      j += length;
+    } else if (c == '\r') {
+      const bool pair = i + 1 < raw.size() && raw[i + 1] == '\n';
+      out.append(pair ? "\r\n" : "\r");
+      i += pair ? 2 : 1;
+      ++j;
+    } else {
+      out.push_back(c == '\n' || c == '\t' ? c : parsed[j]);
+      ++i;
+      ++j;
+    }
+  }
+  if (j != parsed.size()) return std::nullopt;
+  return out;
+}
+
+struct TextCollector {
+  std::uint32_t node;
+  std::string text;
+  std::string fromReference;  // one flag per byte of `text`
+};
+
+struct Builder {
+  XML_Parser parser = nullptr;
+  std::string_view input;
+  std::span<const std::string_view> textElements;
+  XmlTree tree;
+  std::vector<std::uint32_t> open;
+  std::vector<TextCollector> collectors;
+  bool full = false;
+
+  // Copies text into the character store; stops the parse when the store is full.
+  XmlSpan store(std::string_view text) {
+    if (full || tree.chars.size() + text.size() > UINT32_MAX) {
+      if (!full) XML_StopParser(parser, XML_FALSE);
+      full = true;
+      return {};
+    }
+    const XmlSpan span{static_cast<std::uint32_t>(tree.chars.size()),
+                       static_cast<std::uint32_t>(text.size())};
+    tree.chars.append(text);
+    return span;
+  }
+
+  // Raw bytes of the current parser event.
+  std::string_view currentEvent() const {
+    const XML_Index at = XML_GetCurrentByteIndex(parser);
+    const int count = XML_GetCurrentByteCount(parser);
+    if (at < 0 || count <= 0 || static_cast<std::size_t>(at) + static_cast<std::size_t>(count) > input.size())
+      return {};
+    return input.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(count));
+  }
+
+  // The value of the attribute with this name among the node's attributes, or nothing.
+  XmlAttribute* findAttribute(const XmlNode& node, std::string_view name) {
+    for (std::uint32_t a = node.firstAttribute; a < node.lastAttribute; ++a)
+      if (tree.view(tree.attributes[a].name) == name) return &tree.attributes[a];
+    return nullptr;
+  }
+
+  void restoreAttributeWhiteSpace(const XmlNode& node) {
+    bool normalised = false;
+    for (std::uint32_t a = node.firstAttribute; a < node.lastAttribute && !normalised; ++a)
+      normalised = tree.view(tree.attributes[a].value).find(' ') != std::string_view::npos;
+    if (!normalised) return;
+    const std::string_view tag = currentEvent();
+    if (tag.find_first_of("\t\n\r") == std::string_view::npos) return;
+    // The tag is well-formed (the parser accepted it): name, then name = quoted value pairs.
+    std::size_t i = 1;
+    while (i < tag.size() && !isXmlSpace(tag[i]) && tag[i] != '>' && tag[i] != '/') ++i;
+    for (;;) {
+      while (i < tag.size() && isXmlSpace(tag[i])) ++i;
+      if (i >= tag.size() || tag[i] == '>' || tag[i] == '/') return;
+      const std::size_t nameStart = i;
+      while (i < tag.size() && tag[i] != '=' && !isXmlSpace(tag[i])) ++i;
+      const std::string_view name = tag.substr(nameStart, i - nameStart);
+      while (i < tag.size() && isXmlSpace(tag[i])) ++i;
+      if (i >= tag.size() || tag[i] != '=') return;
+      ++i;
+      while (i < tag.size() && isXmlSpace(tag[i])) ++i;
+      if (i >= tag.size()) return;
+      const char quote = tag[i++];
+      const std::size_t close = tag.find(quote, i);
+      if (close == std::string_view::npos) return;
+      const std::string_view raw = tag.substr(i, close - i);
+      i = close + 1;
+      if (raw.find_first_of("\t\n\r") == std::string_view::npos) continue;
+      XmlAttribute* attribute = findAttribute(node, name);
+      if (!attribute) continue;
+      if (auto restored = restoreWhiteSpace(raw, tree.view(attribute->value)))
+        attribute->value = store(*restored);
+    }
+  }
+
+  void finishText(TextCollector& collector) {
+    std::size_t first = 0, last = collector.text.size();
+    while (first < last && isXmlSpace(collector.text[first]) && collector.fromReference[first] == 0) ++first;
+    while (last > first && isXmlSpace(collector.text[last - 1]) && collector.fromReference[last - 1] == 0)
+      --last;
+    tree.nodes[collector.node].text = store(std::string_view(collector.text).substr(first, last - first));
+  }
+
+  void closeNode() {
+    const std::uint32_t index = open.back();
+    open.pop_back();
+    tree.nodes[index].end = static_cast<std::uint32_t>(tree.nodes.size());
+    if (!collectors.empty() && collectors.back().node == index) {
+      finishText(collectors.back());
+      collectors.pop_back();
+    }
+  }
+};
+
+void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
+  auto& b = *static_cast<Builder*>(data);
+  if (b.full) return;
+  const auto index = static_cast<std::uint32_t>(b.tree.nodes.size());
+  XmlNode node;
+  const std::string_view qualified(name);
+  node.name = b.store(qualified);
+  const std::size_t colon = qualified.rfind(':');
+  node.localStart = colon == std::string_view::npos ? 0 : static_cast<std::uint32_t>(colon + 1);
+  node.parent = b.open.empty() ? kNoXmlNode : b.open.back();
+  node.firstAttribute = static_cast<std::uint32_t>(b.tree.attributes.size());
+  for (const XML_Char** a = atts; a[0]; a += 2) b.tree.attributes.push_back({b.store(a[0]), b.store(a[1])});
+  node.lastAttribute = static_cast<std::uint32_t>(b.tree.attributes.size());
+  if (b.full) return;
+  b.restoreAttributeWhiteSpace(node);
+  b.tree.nodes.push_back(node);
+  b.open.push_back(index);
+  const std::string_view local = qualified.substr(node.localStart);
+  if (std::find(b.textElements.begin(), b.textElements.end(), local) != b.textElements.end())
+    b.collectors.push_back({index, {}, {}});
+}
+
+void XMLCALL onEnd(void* data, const XML_Char*) {
+  auto& b = *static_cast<Builder*>(data);
+  if (!b.open.empty()) b.closeNode();
+}
+
+void XMLCALL onCharacters(void* data, const XML_Char* s, int len) {
+  auto& b = *static_cast<Builder*>(data);
+  if (b.collectors.empty() || len <= 0) return;
+  // A reference arrives as its own event whose raw text starts with "&" and is longer than
+  // the character it stands for.
+  const std::string_view raw = b.currentEvent();
+  const char flag = !raw.empty() && raw.front() == '&' && raw.size() != static_cast<std::size_t>(len) ? 1 : 0;
+  std::string_view chars(s, static_cast<std::size_t>(len));
+  // A line break written as CR LF or CR is kept as written rather than as the parser's LF.
+  if (chars == "\n" && !raw.empty() && raw.front() == '\r')
+    chars = raw.substr(0, raw.size() > 1 && raw[1] == '\n' ? 2 : 1);
+  for (TextCollector& collector : b.collectors) {
+    collector.text.append(chars);
+    collector.fromReference.append(chars.size(), flag);
+  }
+}
+
+void XMLCALL onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+  XML_StopParser(static_cast<Builder*>(data)->parser, XML_FALSE);
+}
+
+}  // namespace
+
+const XmlAttribute* XmlTree::attribute(std::uint32_t node, std::string_view qualifiedName) const {
+  for (std::uint32_t a = nodes[node].firstAttribute; a < nodes[node].lastAttribute; ++a)
+    if (view(attributes[a].name) == qualifiedName) return &attributes[a];
+  return nullptr;
+}
+
+std::string_view XmlTree::attributeValue(std::uint32_t node, std::string_view qualifiedName) const {
+  const XmlAttribute* found = attribute(node, qualifiedName);
+  return found ? view(found->value) : std::string_view();
+}
+
+AttributeMap XmlTree::attributeMap(std::uint32_t node) const {
+  AttributeMap map;
+  for (std::uint32_t a = nodes[node].firstAttribute; a < nodes[node].lastAttribute; ++a)
+    map.set(view(attributes[a].name), std::string(view(attributes[a].value)));
+  return map;
+}
+
+XmlTree parseXmlTree(std::string_view text, std::span<const std::string_view> textElements) {
+  Builder b;
+  b.input = text;
+  b.textElements = textElements;
+  b.tree.nodes.reserve(text.size() / 96 + 16);
+  b.tree.attributes.reserve(text.size() / 40 + 16);
+  b.tree.chars.reserve(text.size() / 2 + 64);
+  b.parser = XML_ParserCreate("UTF-8");
+  if (!b.parser) return {};
+  XML_SetUserData(b.parser, &b);
+  XML_SetElementHandler(b.parser, onStart, onEnd);
+  XML_SetCharacterDataHandler(b.parser, onCharacters);
+  XML_SetStartDoctypeDeclHandler(b.parser, onDoctype);
+
+  bool ok = true;
+  std::string_view rest = text;
+  constexpr std::size_t kChunk = INT_MAX / 2;
+  do {
+    const std::size_t n = std::min(rest.size(), kChunk);
+    const bool last = n == rest.size();
+    ok = XML_Parse(b.parser, rest.data(), static_cast<int>(n), last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
+    rest.remove_prefix(n);
+  } while (ok && !rest.empty());
+  XML_ParserFree(b.parser);
+
+  while (!b.open.empty()) b.closeNode();
+  b.tree.wellFormed = ok;
+  return std::move(b.tree);
+}
+
+}  // namespace varno

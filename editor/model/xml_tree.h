@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/model/attribute_map.h"
+
+namespace varno {
+
+inline constexpr std::uint32_t kNoXmlNode = UINT32_MAX;
+
+// A piece of XmlTree::chars.
+struct XmlSpan {
+  std::uint32_t offset = 0;
+  std::uint32_t length = 0;
+};
+
+// One attribute of an element: its qualified name as written and its value with references
+// decoded once.
+struct XmlAttribute {
+  XmlSpan name;
+  XmlSpan value;
+};
+
+// One element of a parsed document.
+struct XmlNode {
+  XmlSpan name;                  // qualified name as written, e.g. "bpmn:task"
+  std::uint32_t localStart = 0;  // where the local name starts inside the name
+  std::uint32_t parent = kNoXmlNode;
+  std::uint32_t end = 0;             // one past the last descendant
+  std::uint32_t firstAttribute = 0;  // attributes are firstAttribute … lastAttribute - 1
+  std::uint32_t lastAttribute = 0;
+  XmlSpan text;  // trimmed text content, kept only for text elements
+};
+
+// The elements of a document in document order: the descendants of node i are the nodes
+// i + 1 … end - 1, and its children are found by jumping from one child's end to the next.
+// Names, values and texts live in one character store.
+struct XmlTree {
+  std::vector<XmlNode> nodes;
+  std::vector<XmlAttribute> attributes;
+  std::string chars;
+  bool wellFormed = false;  // false when parsing stopped early; the nodes read so far are kept
+
+  std::string_view view(XmlSpan span) const {
+    return std::string_view(chars).substr(span.offset, span.length);
+  }
+  // The qualified name of a node.
+  std::string_view name(std::uint32_t node) const { return view(nodes[node].name); }
+  // The local name of a node (the part after the last ":").
+  std::string_view localName(std::uint32_t node) const { return name(node).substr(nodes[node].localStart); }
+  // The trimmed text of a text element; empty for other elements.
+  std::string_view text(std::uint32_t node) const { return view(nodes[node].text); }
+  // The value of the attribute with this qualified name, or nothing.
+  const XmlAttribute* attribute(std::uint32_t node, std::string_view qualifiedName) const;
+  // The value of an attribute, or an empty text when it is absent.
+  std::string_view attributeValue(std::uint32_t node, std::string_view qualifiedName) const;
+  // All attributes of a node, in the order written.
+  AttributeMap attributeMap(std::uint32_t node) const;
+  // Index of the first node after `node` and its descendants.
+  std::uint32_t nextSibling(std::uint32_t node) const { return nodes[node].end; }
+};
+
+// Parses text as UTF-8 (whatever its encoding declaration says) without namespace processing,
+// keeping every element read before the first well-formedness error. A document type
+// declaration stops the parse, so no entity is ever expanded. Elements whose local name is in
+// `textElements` keep their text content, trimmed of surrounding white space except white
+// space written as a character reference. Line breaks (CR LF and CR included) and tabs
+// written literally inside attribute values and texts are kept as written.
+XmlTree parseXmlTree(std::string_view text, std::span<const std::string_view> textElements);
+
+}  // namespace varno

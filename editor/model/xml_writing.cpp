@@ -1,0 +1,124 @@
+#include "editor/model/xml_writing.h"
+
+#include <algorithm>
+#include <array>
+
+#include "editor/model/number_format.h"
+
+namespace varno {
+
+namespace {
+
+// True for bytes that need work when written: the four escaped characters and the control
+// characters XML cannot hold.
+bool needsAttention(unsigned char c) {
+  return c == '&' || c == '<' || c == '>' || c == '"' || (c < 0x20 && c != '\t' && c != '\n' && c != '\r');
+}
+
+bool isNameStartByte(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
+}
+
+bool isNameByte(unsigned char c) {
+  return isNameStartByte(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+constexpr std::array<std::string_view, 6> kDeclaredPrefixes = {"bpmn", "bpmndi", "dc", "di", "varno", "xml"};
+
+}  // namespace
+
+void appendEscapedXml(std::string& out, std::string_view text) {
+  std::size_t runStart = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!needsAttention(c)) continue;
+    out.append(text.data() + runStart, i - runStart);
+    runStart = i + 1;
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        break;  // a control character XML cannot hold: dropped
+    }
+  }
+  out.append(text.data() + runStart, text.size() - runStart);
+}
+
+std::string escapeXml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  appendEscapedXml(out, text);
+  return out;
+}
+
+bool isXmlNcName(std::string_view name) {
+  if (name.empty() || !isNameStartByte(static_cast<unsigned char>(name.front()))) return false;
+  for (char c : name)
+    if (!isNameByte(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+bool isWritableAttributeName(std::string_view name) {
+  const std::size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return isXmlNcName(name) && name != "xmlns";
+  const std::string_view prefix = name.substr(0, colon);
+  const std::string_view local = name.substr(colon + 1);
+  if (!isXmlNcName(prefix) || !isXmlNcName(local)) return false;
+  for (std::string_view declared : kDeclaredPrefixes)
+    if (prefix == declared) return true;
+  return false;
+}
+
+void XmlLineWriter::indent(int level) {
+  text.append(2 * static_cast<std::size_t>(std::clamp(level, 0, kMaxWrittenIndentLevel)), ' ');
+}
+
+void XmlLineWriter::startTag(int level, std::string_view name) {
+  indent(level);
+  text += '<';
+  text += name;
+}
+
+void XmlLineWriter::endTag(int level, std::string_view name) {
+  indent(level);
+  text += "</";
+  text += name;
+  text += ">\n";
+}
+
+void XmlLineWriter::attribute(std::string_view name, std::string_view value) {
+  text += ' ';
+  text += name;
+  text += "=\"";
+  appendEscapedXml(text, value);
+  text += '"';
+}
+
+void XmlLineWriter::numberAttribute(std::string_view name, double value) {
+  text += ' ';
+  text += name;
+  text += "=\"";
+  text += formatCoordinate(value);
+  text += '"';
+}
+
+void XmlLineWriter::textLine(int level, std::string_view name, std::string_view content) {
+  startTag(level, name);
+  text += '>';
+  appendEscapedXml(text, content);
+  text += "</";
+  text += name;
+  text += ">\n";
+}
+
+}  // namespace varno

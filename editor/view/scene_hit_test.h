@@ -1,0 +1,67 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/model/geometry_types.h"
+#include "editor/view/scene.h"
+
+namespace varno {
+
+// Half the width of a flow's hit path in screen pixels: a flow is hit within 12 px of its line.
+inline constexpr double kFlowHitHalfWidth = 12;
+
+// The topmost drawn primitive under a point and the nodes above it.
+struct SceneHit {
+  const SceneNode* node = nullptr;          // the primitive that takes the pointer at the point
+  std::vector<const SceneNode*> ancestors;  // from the root down to the primitive's parent
+
+  // The primitive or its nearest ancestor that carries the class, or null.
+  const SceneNode* closestWithClass(std::string_view className) const;
+  // The primitive or its nearest ancestor drawn for an element or flow (it carries
+  // data-element-id), or null.
+  const SceneNode* owner() const;
+};
+
+// The topmost primitive of the tree at a point in diagram units, or none. Later nodes lie on top
+// of earlier ones. A primitive is hit where its fill or outline is painted (as SVG's
+// pointer-events decide, see PointerEvents); outlines of non-scaling strokes count
+// `strokeWidth / 2` screen pixels either side of the line, turned into diagram units with
+// `unitsPerPixel`. Transforms are followed; definitions, titles and style elements are never
+// hit; nodes with display="none" are skipped with their subtrees.
+std::optional<SceneHit> hitTestScene(const SceneNode& root, Point point, double unitsPerPixel);
+
+// What a press at a point of the drawing lands on.
+enum class SceneTargetKind {
+  None,     // nothing drawn, or a drawn node that belongs to no element or flow
+  Element,  // an element's node
+  Flow,     // a flow's node (its hit path, line or label)
+  Tools     // the tools layer: previews and handles
+};
+
+struct SceneTarget {
+  SceneTargetKind kind = SceneTargetKind::None;
+  std::string id;                        // the element or flow id, else empty
+  const SceneNode* owner = nullptr;      // the element or flow node
+  const SceneNode* primitive = nullptr;  // the primitive hit
+  // True on blank canvas: over nothing, or over the body of a pool or lane (not its label band,
+  // not the body of a standalone pool); false over a flow, the tools layer or any other element.
+  // Floating overlays above the drawing (context pad, palettes, brand mark) are the caller's.
+  bool blankCanvas = true;
+};
+
+// The target at a point in diagram units, the topmost drawn node counting.
+SceneTarget sceneTargetAt(const SceneNode& root, Point point, double unitsPerPixel);
+
+// The id of the element whose drawn node is topmost at the point, or the empty text.
+std::string targetElementIdAt(const SceneNode& root, Point point, double unitsPerPixel);
+
+// The id of the flow whose drawn node is topmost at the point, or the empty text.
+std::string targetFlowIdAt(const SceneNode& root, Point point, double unitsPerPixel);
+
+// True when the point is on blank canvas (see SceneTarget::blankCanvas).
+bool isBlankCanvasAt(const SceneNode& root, Point point, double unitsPerPixel);
+
+}  // namespace varno

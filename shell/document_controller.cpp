@@ -1,0 +1,294 @@
+#include "shell/document_controller.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "editor/model/import_checks.h"
+#include "editor/model/new_document.h"
+#include "shell/error_text.h"
+#include "shell/texts.h"
+
+namespace varno {
+
+namespace {
+
+// Clears a flag when the scope ends, however it ends.
+class ClearOnExit {
+ public:
+  explicit ClearOnExit(bool& flag) : flag_(flag) {}
+  ~ClearOnExit() { flag_ = false; }
+  ClearOnExit(const ClearOnExit&) = delete;
+  ClearOnExit& operator=(const ClearOnExit&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+std::optional<std::string> presentText(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+DocumentController::DocumentController(HostArea& canvas, AppUi& ui, HostApi& host, DocumentExporter& exporter,
+                                       Scheduler& scheduler, std::string logoSrc)
+    : ui_(ui), host_(host), exporter_(exporter), scheduler_(scheduler), logoSrc_(std::move(logoSrc)) {
+  EditorOptions options;
+  options.container = &canvas;
+  options.logoSrc = logoSrc_;
+  options.exportFilename = std::string(kControllerExportFilename);
+  modeler_ = std::make_unique<Modeler>(std::move(options));
+  modeler_->eventBus().on("history.changed", [this](const EventPayload&) { scheduleDirtyCheck(); });
+}
+
+DocumentController::~DocumentController() {
+  *alive_ = false;
+  modeler_->destroy();
+}
+
+// ---- document operations
+
+bool DocumentController::initialize() {
+  replaceDocument(newDocumentXml(), freshDocumentState());
+  Result<std::optional<DocumentPayload>> initial = host_.take_initial_document();
+  if (!initial) throw std::runtime_error(initial.error());
+  if (!*initial) return true;
+  return openPayload(**initial);
+}
+
+bool DocumentController::newDocument() {
+  return runGuarded(shell_text::kActionNewDocument, [this] {
+    replaceDocument(newDocumentXml(), freshDocumentState());
+    status(shell_text::kNewDocumentCreated, StatusTone::Success);
+    return true;
+  });
+}
+
+bool DocumentController::openFromDialog() {
+  return runGuarded(shell_text::kActionOpenOther, [this] {
+    Result<std::optional<DocumentPayload>> chosen = host_.open_document_dialog();
+    if (!chosen) {
+      // The host's own message says why the chosen file cannot be opened.
+      status(errorText(chosen.error(), shell_text::kOpenFailed), StatusTone::Error);
+      return false;
+    }
+    if (!*chosen) {
+      status(shell_text::kOpenCancelled, StatusTone::Neutral);
+      return false;
+    }
+    return openPayload(**chosen);
+  });
+}
+
+bool DocumentController::openForwarded(const DocumentPayload& payload) {
+  return runGuarded(shell_text::kActionOpenChosen, [this, &payload] { return openPayload(payload); });
+}
+
+bool DocumentController::openPayload(const DocumentPayload& payload) {
+  DocumentState next;
+  next.path = payload.path;
+  next.displayName = payload.displayName;
+  next.readOnly = payload.readOnly;
+  next.grantId = presentText(payload.grantId);
+  try {
+    replaceDocument(payload.xml, std::move(next));
+  } catch (const std::exception& error) {
+    status(errorText(error, shell_text::kOpenFailed), StatusTone::Error);
+    return false;
+  }
+  status(shell_text::openedStatus(payload.displayName, payload.readOnly), StatusTone::Success);
+  return true;
+}
+
+void DocumentController::replaceDocument(std::string_view xml, DocumentState next) {
+  checkBeforeImport(xml);
+  validateImportWithoutReplacing(xml);
+  const std::string keptForm = modeler_->saveXML().xml;
+  const std::string keptSavedXml = savedXml_;
+  const DocumentState keptState = state_;
+
+  suppressDirtyTracking_ = true;
+  ClearOnExit clearSuppression(suppressDirtyTracking_);
+  try {
+    modeler_->importXML(xml);
+    modeler_->canvas().zoom(kFitViewport);
+    savedXml_ = modeler_->saveXML().xml;
+    next.dirty = false;
+    state_ = std::move(next);
+    ui_.setDocumentState(state_);
+  } catch (...) {
+    if (!keptForm.empty()) {
+      try {
+        modeler_->importXML(keptForm);
+      } catch (...) {
+        // The form the editor wrote itself reads back; should it not, the failure reported is
+        // still the new document's.
+      }
+    }
+    savedXml_ = keptSavedXml;
+    state_ = keptState;
+    ui_.setDocumentState(state_);
+    throw;
+  }
+}
+
+void DocumentController::validateImportWithoutReplacing(std::string_view xml) {
+  HostArea detached;
+  EditorOptions options;
+  options.container = &detached;
+  options.logoSrc = logoSrc_;
+  Modeler trial(std::move(options));
+  struct DestroyOnExit {
+    Modeler& editor;
+    ~DestroyOnExit() { editor.destroy(); }
+  } destroyOnExit{trial};
+  trial.importXML(xml);
+  static_cast<void>(trial.saveXML());
+}
+
+bool DocumentController::save() {
+  if (!state_.grantId || state_.readOnly) return saveAs();
+  try {
+    const std::string text = modeler_->saveXML().xml;
+    Result<SavedDocument> saved = host_.save_document(*state_.grantId, text);
+    if (!saved) return saveFailed(saved.error());
+    applySavedSnapshot(*saved, text);
+    status(shell_text::savedStatus(saved->displayName), StatusTone::Success);
+    return true;
+  } catch (const std::exception& error) {
+    return saveFailed(error.what());
+  }
+}
+
+bool DocumentController::saveAs() {
+  try {
+    const std::string text = modeler_->saveXML().xml;
+    const std::string suggestedName = suggestedFileStem(state_.displayName) + ".bpmn";
+    Result<std::optional<SavedDocument>> saved = host_.save_document_as_dialog(text, suggestedName);
+    if (!saved) return saveFailed(saved.error());
+    if (!*saved) {
+      status(shell_text::kSaveAsCancelled, StatusTone::Neutral);
+      return false;
+    }
+    applySavedSnapshot(**saved, text);
+    status(shell_text::savedStatus((*saved)->displayName), StatusTone::Success);
+    return true;
+  } catch (const std::exception& error) {
+    return saveFailed(error.what());
+  }
+}
+
+bool DocumentController::saveFailed(std::string_view message) {
+  updateState([](DocumentState& state) { state.dirty = true; });
+  status(errorText(message, shell_text::kSaveFailed), StatusTone::Error);
+  return false;
+}
+
+void DocumentController::applySavedSnapshot(const SavedDocument& result, const std::string& savedText) {
+  savedXml_ = savedText;
+  bool changedMeanwhile = true;
+  try {
+    changedMeanwhile = modeler_->saveXML().xml != savedText;
+  } catch (...) {
+    // The file is written; without the current form the document cannot be called clean.
+  }
+  updateState([&](DocumentState& state) {
+    state.path = result.path;
+    state.displayName = result.displayName;
+    state.grantId = presentText(result.grantId);
+    state.readOnly = false;
+    state.dirty = changedMeanwhile;
+  });
+}
+
+bool DocumentController::exportSvg() {
+  const std::string suggestedName = suggestedFileStem(state_.displayName) + ".svg";
+  try {
+    Result<std::string> svg = exporter_.saveSVG(*modeler_);
+    if (!svg) return reportExport(Failure{svg.error()}, shell_text::kSvgExportCancelled, shell_text::kSvgExportFailed);
+    return reportExport(host_.export_svg_dialog(*svg, suggestedName), shell_text::kSvgExportCancelled,
+                        shell_text::kSvgExportFailed);
+  } catch (const std::exception& error) {
+    return reportExport(Failure{error.what()}, shell_text::kSvgExportCancelled, shell_text::kSvgExportFailed);
+  }
+}
+
+bool DocumentController::exportPng() {
+  const std::string suggestedName = suggestedFileStem(state_.displayName) + ".png";
+  try {
+    Result<std::string> svg = exporter_.saveSVG(*modeler_);
+    if (!svg) return reportExport(Failure{svg.error()}, shell_text::kPngExportCancelled, shell_text::kPngExportFailed);
+    Result<std::vector<std::uint8_t>> png = exporter_.renderPngBytes(*svg);
+    if (!png) return reportExport(Failure{png.error()}, shell_text::kPngExportCancelled, shell_text::kPngExportFailed);
+    return reportExport(host_.export_png_dialog(*png, suggestedName), shell_text::kPngExportCancelled,
+                        shell_text::kPngExportFailed);
+  } catch (const std::exception& error) {
+    return reportExport(Failure{error.what()}, shell_text::kPngExportCancelled, shell_text::kPngExportFailed);
+  }
+}
+
+bool DocumentController::reportExport(const Result<std::optional<ExportedFile>>& result, std::string_view cancelled,
+                                      std::string_view failed) {
+  if (!result) {
+    status(errorText(result.error(), failed), StatusTone::Error);
+    return false;
+  }
+  if (!*result) {
+    status(cancelled, StatusTone::Neutral);
+    return false;
+  }
+  status(shell_text::exportedStatus((*result)->displayName), StatusTone::Success);
+  return true;
+}
+
+// ---- unsaved changes
+
+bool DocumentController::guardBefore(std::string_view action) {
+  if (!state_.dirty) return true;
+  switch (ui_.requestDirtyDecision(state_.displayName, action)) {
+    case DirtyDecision::Discard: return true;
+    case DirtyDecision::Save: return save();
+    case DirtyDecision::Cancel: break;
+  }
+  return false;
+}
+
+bool DocumentController::runGuarded(std::string_view action, const std::function<bool()>& operation) {
+  return guardBefore(action) && operation();
+}
+
+void DocumentController::scheduleDirtyCheck() {
+  if (suppressDirtyTracking_) return;
+  const std::uint64_t revision = ++dirtyCheckRevision_;
+  post([this, revision] { runDirtyCheck(revision); });
+}
+
+void DocumentController::runDirtyCheck(std::uint64_t revision) {
+  if (revision != dirtyCheckRevision_ || suppressDirtyTracking_) return;
+  bool dirty = true;
+  try {
+    const std::string form = modeler_->saveXML().xml;
+    if (revision != dirtyCheckRevision_) return;
+    dirty = form != savedXml_;
+  } catch (...) {
+    // A document whose form cannot be taken counts as changed.
+  }
+  updateState([dirty](DocumentState& state) { state.dirty = dirty; });
+}
+
+void DocumentController::updateState(const std::function<void(DocumentState&)>& change) {
+  change(state_);
+  ui_.setDocumentState(state_);
+}
+
+void DocumentController::status(std::string_view text, StatusTone tone) { ui_.setDocumentStatus(text, tone); }
+
+void DocumentController::post(std::function<void()> task) {
+  scheduler_.post([alive = std::weak_ptr<bool>(alive_), task = std::move(task)] {
+    const std::shared_ptr<bool> living = alive.lock();
+    if (living && *living) task();
+  });
+}
+
+}  // namespace varno

@@ -1,0 +1,157 @@
+// The command-line tool has no library of its own, so its sources are compiled into this test.
+#include "cli/cli_commands.cpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/document_file.cpp"
+
+namespace varno::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+constexpr std::string_view kSmallDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
+<definitions xmlns="http://www.omg.org/spec/BPMN/20100524/MODEL" id="Defs">
+  <process id="P">
+    <startEvent id="S" />
+    <task id="T" name="Kiểm tra" />
+    <sequenceFlow id="F" sourceRef="S" targetRef="T" />
+  </process>
+</definitions>
+)";
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("varno-cli-test-" + std::to_string(::getpid()));
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string file(const std::string& name, std::string_view bytes) {
+    const fs::path path = folder_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  int run(std::vector<std::string> args) {
+    out_.str("");
+    err_.str("");
+    return runCli(args, out_, err_);
+  }
+
+  fs::path folder_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(CliTest, CheckPrintsTheModelCounts) {
+  ASSERT_EQ(run({"check", file("small.bpmn", kSmallDocument)}), kExitOk) << err_.str();
+  EXPECT_EQ(out_.str(), "{\"elements\":3,\"flows\":1,\"shapes\":3,\"routedFlows\":1,\"warnings\":0}\n");
+  EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(CliTest, CheckRefusesWithTheEditorsMessages) {
+  std::string tooLarge(kMaxDocumentBytes + 1, ' ');
+  tooLarge.replace(0, kSmallDocument.size(), kSmallDocument);
+  std::string withNul(kSmallDocument);
+  withNul.insert(10, 1, '\0');
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"missing file", (folder_ / "missing.bpmn").string(), kFileMissingMessage},
+      {"a folder", folder_.string(), kNotAFileMessage},
+      {"over 10 MiB", file("large.bpmn", tooLarge), kTooLargeMessage},
+      {"Latin-1 bytes", file("latin1.bpmn", "<definitions name=\"caf\xE9\"/>"), kNotUtf8Message},
+      {"an overlong form", file("overlong.bpmn", "<a>\xC0\xAF</a>"), kNotUtf8Message},
+      {"a surrogate", file("surrogate.bpmn", "<a>\xED\xA0\x80</a>"), kNotUtf8Message},
+      {"a cut-off character", file("cut.bpmn", "<a>\xE1\xBB"), kNotUtf8Message},
+      {"a NUL", file("nul.bpmn", withNul), kNulMessage},
+      {"only white space", file("blank.bpmn", " \n\t"), kNoXmlMessage},
+      {"a DOCTYPE", file("doctype.bpmn", "<!doctype x><definitions/>"), kDoctypeMessage},
+      {"not well-formed", file("broken.bpmn", "<definitions>"), kInvalidXmlMessage},
+      {"not BPMN", file("other.bpmn", "<definitions xmlns=\"urn:other\"/>"), kNotBpmnMessage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(run({"check", c.path}), kExitRefused);
+    EXPECT_EQ(err_.str(), std::string(c.message) + "\n");
+    EXPECT_EQ(out_.str(), "");
+  }
+}
+
+TEST_F(CliTest, AcceptsAByteOrderMarkAndTheLimitItself) {
+  EXPECT_TRUE(isStrictUtf8("\xEF\xBB\xBF<a/>"));
+  EXPECT_TRUE(isStrictUtf8("\xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF"));
+  EXPECT_FALSE(isStrictUtf8("\xF4\x90\x80\x80"));  // above U+10FFFF
+  EXPECT_FALSE(isStrictUtf8("\xFF"));
+  std::string atLimit(kMaxDocumentBytes, ' ');
+  atLimit.replace(0, kSmallDocument.size(), kSmallDocument);
+  EXPECT_EQ(documentTextProblem(atLimit), std::nullopt);
+  const DocumentFile read = readDocumentFile(file("limit.bpmn", atLimit));
+  ASSERT_TRUE(read.text) << read.message;
+  EXPECT_EQ(read.text->size(), kMaxDocumentBytes);
+}
+
+TEST_F(CliTest, RoundtripWritesTheSecondSave) {
+  const std::string input = file("small.bpmn", kSmallDocument);
+  ASSERT_EQ(run({"roundtrip", input}), kExitOk) << err_.str();
+  const std::string toStdout = out_.str();
+  EXPECT_THAT(toStdout, StartsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<bpmn:definitions "));
+  EXPECT_THAT(toStdout, HasSubstr("<bpmn:task id=\"T\" name=\"Kiểm tra\">"));
+  EXPECT_THAT(err_.str(), Not(HasSubstr("not stable")));
+
+  const std::string output = (folder_ / "out.bpmn").string();
+  ASSERT_EQ(run({"roundtrip", "-o", output, input}), kExitOk) << err_.str();
+  EXPECT_EQ(out_.str(), "");
+  std::ifstream written(output, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), toStdout);
+
+  EXPECT_EQ(run({"roundtrip", (folder_ / "missing.bpmn").string()}), kExitRefused);
+  EXPECT_EQ(err_.str(), std::string(kFileMissingMessage) + "\n");
+}
+
+TEST_F(CliTest, FirstDifferenceNamesTheLine) {
+  EXPECT_EQ(firstDifference("a\nb\nc\n", "a\nB\nc\n"), "line 2:\n  second save: b\n  third save:  B");
+  EXPECT_EQ(firstDifference("a\n", "a\nb\n"), "line 2:\n  second save: (end of text)\n  third save:  b");
+}
+
+TEST_F(CliTest, NewHelpAndUsage) {
+  ASSERT_EQ(run({"new"}), kExitOk);
+  EXPECT_THAT(out_.str(),
+              StartsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<bpmn:definitions xmlns:xsi="));
+  EXPECT_THAT(out_.str(), ::testing::EndsWith("</bpmn:definitions>"));
+  const std::string newDocument = file("new.bpmn", out_.str());
+  EXPECT_EQ(run({"roundtrip", newDocument}), kExitOk) << err_.str();
+
+  ASSERT_EQ(run({"--help"}), kExitOk);
+  EXPECT_THAT(out_.str(), HasSubstr("roundtrip FILE [-o OUT]"));
+  EXPECT_EQ(out_.str(), usageText());
+
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{},
+                                                                                    {"frobnicate"},
+                                                                                    {"check"},
+                                                                                    {"check", "a", "b"},
+                                                                                    {"roundtrip"},
+                                                                                    {"roundtrip", "a", "-o"},
+                                                                                    {"new", "x"}}) {
+    SCOPED_TRACE(args.empty() ? "(nothing)" : args[0]);
+    EXPECT_EQ(run(args), kExitUsage);
+    EXPECT_THAT(err_.str(), HasSubstr("--help"));
+  }
+}
+
+}  // namespace
+}  // namespace varno::cli

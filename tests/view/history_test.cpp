@@ -1,0 +1,263 @@
+#include "editor/view/history.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "editor/model/ids.h"
+#include "editor/view/bpmn_editor.h"
+#include "editor_test_support.h"
+
+namespace varno {
+namespace {
+
+using testing::EditorFixture;
+using testing::EventRecorder;
+using ::testing::ElementsAre;
+
+// A model of `count` tasks in a row joined by sequence flows.
+std::unique_ptr<DiagramModel> chain(int count) {
+  auto model = std::make_unique<DiagramModel>();
+  model->xml = "<definitions/>";
+  std::string previous;
+  for (int i = 0; i < count; ++i) {
+    const std::string id = testing::addElement(*model, "task", {i * 150.0, 100, 100, 80});
+    if (!previous.empty()) testing::addFlow(*model, previous, id);
+    previous = id;
+  }
+  return model;
+}
+
+// ---- snapshots
+
+TEST(HistorySnapshot, EqualContentComparesEqualAndAnyChangeDoesNot) {
+  auto model = chain(300);
+  const HistorySnapshot first = captureSnapshot(*model);
+  EXPECT_EQ(captureSnapshot(*model), first);           // built apart, nothing shared
+  EXPECT_EQ(captureSnapshot(*model, &first), first);  // built against it
+
+  struct Case {
+    const char* reason;
+    std::function<void(DiagramModel&)> change;
+  };
+  const Case cases[] = {
+      {"a moved element", [](DiagramModel& m) { m.elements[150].bounds.x += 0.5; }},
+      {"a renamed flow", [](DiagramModel& m) { m.flows[299 - 1].name = "yes"; }},
+      {"a removed element", [](DiagramModel& m) { m.elements.pop_back(); m.reindex(); }},
+      {"a swapped order", [](DiagramModel& m) { std::swap(m.elements[3], m.elements[4]); m.reindex(); }},
+      {"the source text", [](DiagramModel& m) { m.xml += " "; }},
+      {"the selection", [](DiagramModel& m) { m.selectedIds.push_back("task_1"); }},
+      {"the drill-down", [](DiagramModel& m) { m.drilldownParent = "task_2"; }},
+      {"the meta record", [](DiagramModel& m) { m.meta.source = "file.bpmn"; }},
+      {"a used id", [](DiagramModel& m) { reserveId(m, "task_999"); }},
+      {"the definitions id", [](DiagramModel& m) { m.definitionsId = "Definitions_2"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    auto changed = std::make_unique<DiagramModel>(*model);
+    c.change(*changed);
+    EXPECT_FALSE(captureSnapshot(*changed, &first) == first);
+    EXPECT_FALSE(captureSnapshot(*changed) == first);
+  }
+}
+
+TEST(HistorySnapshot, UnchangedRecordsAndTheTextAreShared) {
+  auto model = chain(400);
+  const HistorySnapshot first = captureSnapshot(*model);
+  model->elements[200].bounds.y += 10;
+  ElementDescriptor extra;
+  extra.type = "task";
+  createElementRecord(*model, extra);
+  model->flows.erase(model->flows.begin() + 5);
+  model->reindex();
+  const HistorySnapshot second = captureSnapshot(*model, &first);
+
+  EXPECT_EQ(second.xml, first.xml);  // the same text object
+  const auto before = first.elements.addresses();
+  const auto after = second.elements.addresses();
+  ASSERT_EQ(after.size(), 401u);
+  std::size_t shared = 0;
+  for (std::size_t i = 0; i < 400; ++i) shared += after[i] == before[i];
+  EXPECT_EQ(shared, 399u);  // all but the moved one
+  EXPECT_NE(after[200], before[200]);
+
+  const auto flowsBefore = first.flows.addresses();
+  const auto flowsAfter = second.flows.addresses();
+  ASSERT_EQ(flowsAfter.size(), flowsBefore.size() - 1);
+  for (std::size_t i = 0; i < flowsAfter.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(flowsAfter[i], flowsBefore[i < 5 ? i : i + 1]);
+  }
+  // Only the groups holding the new id differ.
+  EXPECT_GE(second.usedIds.sharedGroupsWith(first.usedIds), SharedIdSet::kGroupCount / 2);
+}
+
+TEST(HistorySnapshot, RestoresAnEqualDocument) {
+  auto model = chain(50);
+  model->selectedId = "task_3";
+  model->selectedIds = {"task_3"};
+  model->drilldownParent = "task_7";
+  model->meta.source = "a.bpmn";
+  reserveId(*model, "task_777");
+  model->lastConnectionDecision = ConnectionDecision{};
+  const HistorySnapshot snapshot = captureSnapshot(*model);
+  const std::unique_ptr<DiagramModel> restored = snapshot.restore();
+
+  EXPECT_EQ(captureSnapshot(*restored), snapshot);
+  EXPECT_EQ(restored->element("task_20"), &restored->elements[19]);
+  EXPECT_NE(restored->flow("Flow_4"), nullptr);
+  EXPECT_TRUE(restored->usedIds.contains("task_777"));
+  EXPECT_EQ(restored->usedIds, model->usedIds);
+  EXPECT_FALSE(restored->lastConnectionDecision);  // decisions are not document content
+  EXPECT_EQ(restored->xml, model->xml);
+}
+
+// ---- the editor's history
+
+class EditorHistory : public ::testing::Test {
+ protected:
+  void SetUp() override { f.editor->importModel(testing::smallProcess()); }
+  // A change the way the modeling operations make one: capture, then change.
+  void moveTask(double dx) {
+    f.editor->captureHistory("shape.move");
+    f.editor->model()->element("task_1")->bounds.x += dx;
+  }
+  double taskX() const { return f.editor->model()->element("task_1")->bounds.x; }
+  EditorFixture f;
+};
+
+TEST_F(EditorHistory, CaptureStoresOnlyChangesAndFiresHistoryChanged) {
+  EventRecorder events(f.editor->eventBus(), {"history.changed"});
+  EXPECT_TRUE(f.editor->captureHistory("element.color"));
+  EXPECT_FALSE(f.editor->captureHistory("selection.delete"));  // nothing changed since
+  ASSERT_EQ(events.entries.size(), 1u);
+  const EventPayload& payload = events.entries[0].payload;
+  EXPECT_THAT(payload.names(), ElementsAre("canUndo", "canRedo", "reason"));
+  EXPECT_TRUE(*payload.get<bool>("canUndo"));
+  EXPECT_FALSE(*payload.get<bool>("canRedo"));
+  EXPECT_EQ(*payload.get<std::string>("reason"), "element.color");
+
+  f.editor->model()->element("task_1")->name = "Changed";
+  EXPECT_TRUE(f.editor->captureHistory());
+  EXPECT_EQ(*events.entries[1].payload.get<std::string>("reason"), "edit");
+}
+
+TEST_F(EditorHistory, OnlyTheNewestEightyStatesCanBeReached) {
+  for (int i = 1; i <= 81; ++i) moveTask(1);
+  EXPECT_EQ(f.editor->history().size(), 80u);
+  int undone = 0;
+  while (f.editor->undo()) ++undone;
+  EXPECT_EQ(undone, 80);
+  EXPECT_EQ(taskX(), 201);  // the state before the first change is gone
+  EXPECT_EQ(f.editor->redoStack().size(), 80u);
+}
+
+TEST_F(EditorHistory, UndoThenRedoReturnsToTheSameContentAndANewChangeEmptiesRedo) {
+  moveTask(10);
+  moveTask(10);
+  const HistorySnapshot edited = *f.editor->currentSnapshot();
+  EXPECT_TRUE(f.editor->undo());
+  EXPECT_EQ(taskX(), 210);
+  EXPECT_TRUE(f.editor->redo());
+  EXPECT_EQ(*f.editor->currentSnapshot(), edited);
+  EXPECT_TRUE(f.editor->undo());
+  EXPECT_EQ(f.editor->redoStack().size(), 1u);
+  moveTask(5);
+  EXPECT_TRUE(f.editor->redoStack().empty());
+  EXPECT_FALSE(f.editor->redo());
+  EXPECT_EQ(taskX(), 215);
+}
+
+TEST_F(EditorHistory, UndoWithNothingToUndoFiresNothing) {
+  EventRecorder events(f.editor->eventBus(), testing::kEditorEvents);
+  EXPECT_FALSE(f.editor->undo());
+  EXPECT_FALSE(f.editor->redo());
+  EXPECT_TRUE(events.entries.empty());
+}
+
+TEST_F(EditorHistory, UndoFiresItsEventThenHistoryChangedAndLocksCapture) {
+  moveTask(10);
+  EventRecorder events(f.editor->eventBus(), {"history.undo", "history.redo", "history.changed"});
+  std::vector<bool> lockedDuringEvent;
+  f.editor->eventBus().on("history.undo", [&](const EventPayload&) {
+    lockedDuringEvent.push_back(f.editor->historyLocked());
+    lockedDuringEvent.push_back(f.editor->captureHistory("from a handler"));
+  });
+  ASSERT_TRUE(f.editor->undo());
+  EXPECT_THAT(lockedDuringEvent, ElementsAre(true, false));
+  EXPECT_FALSE(f.editor->historyLocked());
+  ASSERT_THAT(events.names(), ElementsAre("history.undo", "history.changed"));
+  EXPECT_THAT(events.entries[0].payload.names(), ElementsAre("model"));
+  EXPECT_EQ(*events.entries[0].payload.get<const DiagramModel*>("model"), f.editor->model());
+  EXPECT_THAT(events.entries[1].payload.names(), ElementsAre("canUndo", "canRedo"));
+  EXPECT_FALSE(*events.entries[1].payload.get<bool>("canUndo"));
+  EXPECT_TRUE(*events.entries[1].payload.get<bool>("canRedo"));
+
+  events.clear();
+  ASSERT_TRUE(f.editor->redo());
+  EXPECT_THAT(events.names(), ElementsAre("history.redo", "history.changed"));
+}
+
+TEST_F(EditorHistory, AFailingHandlerStillUnlocksHistory) {
+  moveTask(10);
+  f.editor->eventBus().on("history.undo", [](const EventPayload&) { throw std::runtime_error("handler failed"); });
+  EXPECT_THROW(f.editor->undo(), std::runtime_error);
+  EXPECT_FALSE(f.editor->historyLocked());
+  EXPECT_EQ(taskX(), 200);  // the model was restored before the handler ran
+}
+
+TEST_F(EditorHistory, UndoAndRedoKeepZoomAndViewBox) {
+  moveTask(10);
+  f.editor->canvas().zoom(2.5);
+  f.editor->canvas().viewbox({.x = -40, .y = 15});
+  const Bounds viewBox = f.editor->viewBox();
+  ASSERT_TRUE(f.editor->undo());
+  EXPECT_EQ(f.editor->scale(), 2.5);
+  EXPECT_EQ(f.editor->viewBox(), viewBox);
+  ASSERT_TRUE(f.editor->redo());
+  EXPECT_EQ(f.editor->scale(), 2.5);
+  EXPECT_EQ(f.editor->viewBox(), viewBox);
+}
+
+TEST_F(EditorHistory, UndoBringsBackTheDrillDownOfItsSnapshot) {
+  ElementDescriptor sub;
+  sub.type = "subProcess";
+  sub.bounds = Bounds{600, 80, 120, 80};
+  createElementRecord(*f.editor->model(), sub);
+  ASSERT_TRUE(f.editor->drillDownSubprocess("subProcess_1"));
+  moveTask(10);  // captured while drilled in
+  f.editor->drillUp();
+  const Bounds fitted = f.editor->viewBox();
+  ASSERT_TRUE(f.editor->undo());
+  EXPECT_EQ(f.editor->model()->drilldownParent, "subProcess_1");
+  EXPECT_EQ(f.editor->viewBox(), fitted);  // undo does not fit
+  ASSERT_EQ(f.editor->visibleElements().size(), 1u);
+  EXPECT_EQ(f.editor->visibleElements()[0]->id, "subProcess_1");
+}
+
+TEST_F(EditorHistory, ResetEmptiesBothStacks) {
+  moveTask(10);
+  moveTask(10);
+  f.editor->undo();
+  EventRecorder events(f.editor->eventBus(), {"history.changed"});
+  f.editor->resetHistory();
+  EXPECT_TRUE(f.editor->history().empty());
+  EXPECT_TRUE(f.editor->redoStack().empty());
+  ASSERT_EQ(events.entries.size(), 1u);
+  EXPECT_FALSE(*events.entries[0].payload.get<bool>("canUndo"));
+  EXPECT_FALSE(*events.entries[0].payload.get<bool>("canRedo"));
+}
+
+TEST_F(EditorHistory, RestoringAnySnapshotReplacesTheModel) {
+  const HistorySnapshot original = *f.editor->currentSnapshot();
+  moveTask(30);
+  f.editor->model()->selectedIds = {"task_1"};
+  f.editor->restoreHistorySnapshot(original, "history.undo");
+  EXPECT_EQ(taskX(), 200);
+  EXPECT_TRUE(f.editor->model()->selectedIds.empty());
+  EXPECT_EQ(*f.editor->currentSnapshot(), original);
+}
+
+}  // namespace
+}  // namespace varno
