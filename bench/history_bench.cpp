@@ -6,14 +6,15 @@
 //   document of about 10 MB, with the peak heap use of model plus history reported next to the
 //   heap use of the imported model alone (budget: under 2x);
 // - one undo on that document.
-// Heap use is read with mallinfo2() (bytes in use), sampled after every step.
+// Heap use is read with mallinfo2() (bytes in use), sampled after every edit; times are the
+// thread's processor time.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -29,11 +30,19 @@ constexpr double kMemoryBudgetRatio = 2.0;
 
 std::size_t heapInUse() { return mallinfo2().uordblks; }
 
+// Seconds of processor time this thread has used: other programs sharing the machine do not
+// count, as the budgets are for one core.
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // A BPMN document of `nodes` flow nodes in pools of 200, chained by sequence flows, with a data
 // object for every tenth node.
 std::string generateDocument(int nodes) {
-  static constexpr std::array<std::string_view, 6> kTypes = {"task",        "userTask",         "exclusiveGateway",
-                                                             "serviceTask", "intermediateThrowEvent", "manualTask"};
+  static constexpr std::array<std::string_view, 6> kTypes = {
+      "task", "userTask", "exclusiveGateway", "serviceTask", "intermediateThrowEvent", "manualTask"};
   std::string semantic;
   std::string shapes;
   std::string collaboration;
@@ -42,39 +51,43 @@ std::string generateDocument(int nodes) {
   for (int p = 0; p < pools; ++p) {
     const std::string process = "Process_" + std::to_string(p);
     const double top = p * 1400.0;
-    collaboration += "    <bpmn:participant id=\"Pool_" + std::to_string(p) + "\" name=\"Phòng ban " + std::to_string(p) +
-                     "\" processRef=\"" + process + "\" />\n";
-    shapes += "      <bpmndi:BPMNShape id=\"Pool_" + std::to_string(p) + "_di\" bpmnElement=\"Pool_" + std::to_string(p) +
-              "\" isHorizontal=\"true\"><dc:Bounds x=\"0\" y=\"" + std::to_string(top) +
+    collaboration += "    <bpmn:participant id=\"Pool_" + std::to_string(p) + "\" name=\"Phòng ban " +
+                     std::to_string(p) + "\" processRef=\"" + process + "\" />\n";
+    shapes += "      <bpmndi:BPMNShape id=\"Pool_" + std::to_string(p) + "_di\" bpmnElement=\"Pool_" +
+              std::to_string(p) + "\" isHorizontal=\"true\"><dc:Bounds x=\"0\" y=\"" + std::to_string(top) +
               "\" width=\"4200\" height=\"1300\" /></bpmndi:BPMNShape>\n";
     semantic += "  <bpmn:process id=\"" + process + "\" isExecutable=\"false\">\n";
     std::string previous;
     double previousX = 0, previousY = 0;
     for (int i = 0; i < 200 && made < nodes; ++i, ++made) {
-      const std::string_view type = i == 0 ? "startEvent" : kTypes[static_cast<std::size_t>(made) % kTypes.size()];
+      const std::string_view type =
+          i == 0 ? "startEvent" : kTypes[static_cast<std::size_t>(made) % kTypes.size()];
       const std::string id = "Node_" + std::to_string(made);
       const double x = 100 + (i % 20) * 200.0;
       const double y = top + 60 + (i / 20) * 120.0;
-      const bool small = type.find("Event") != std::string_view::npos || type.find("Gateway") != std::string_view::npos;
+      const bool small =
+          type.find("Event") != std::string_view::npos || type.find("Gateway") != std::string_view::npos;
       const double w = small ? 36 : 100, h = small ? 36 : 80;
-      semantic += "    <bpmn:" + std::string(type) + " id=\"" + id + "\" name=\"Bước xử lý số " + std::to_string(made) +
-                  "\" />\n";
+      semantic += "    <bpmn:" + std::string(type) + " id=\"" + id + "\" name=\"Bước xử lý số " +
+                  std::to_string(made) + "\" />\n";
       shapes += "      <bpmndi:BPMNShape id=\"" + id + "_di\" bpmnElement=\"" + id + "\"><dc:Bounds x=\"" +
                 std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" + std::to_string(w) +
                 "\" height=\"" + std::to_string(h) + "\" /></bpmndi:BPMNShape>\n";
       if (!previous.empty()) {
         const std::string flow = "Flow_" + std::to_string(made);
-        semantic += "    <bpmn:sequenceFlow id=\"" + flow + "\" sourceRef=\"" + previous + "\" targetRef=\"" + id +
-                    "\" />\n";
-        shapes += "      <bpmndi:BPMNEdge id=\"" + flow + "_di\" bpmnElement=\"" + flow + "\"><di:waypoint x=\"" +
-                  std::to_string(previousX) + "\" y=\"" + std::to_string(previousY) + "\" /><di:waypoint x=\"" +
-                  std::to_string(x) + "\" y=\"" + std::to_string(y + h / 2) + "\" /></bpmndi:BPMNEdge>\n";
+        semantic += "    <bpmn:sequenceFlow id=\"" + flow + "\" sourceRef=\"" + previous + "\" targetRef=\"" +
+                    id + "\" />\n";
+        shapes += "      <bpmndi:BPMNEdge id=\"" + flow + "_di\" bpmnElement=\"" + flow +
+                  "\"><di:waypoint x=\"" + std::to_string(previousX) + "\" y=\"" + std::to_string(previousY) +
+                  "\" /><di:waypoint x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y + h / 2) +
+                  "\" /></bpmndi:BPMNEdge>\n";
       }
       if (made % 10 == 5) {
         const std::string data = "Data_" + std::to_string(made);
-        semantic += "    <bpmn:dataObjectReference id=\"" + data + "\" name=\"Hồ sơ " + std::to_string(made) + "\" />\n";
-        shapes += "      <bpmndi:BPMNShape id=\"" + data + "_di\" bpmnElement=\"" + data + "\"><dc:Bounds x=\"" +
-                  std::to_string(x + 20) + "\" y=\"" + std::to_string(y + 90) +
+        semantic += "    <bpmn:dataObjectReference id=\"" + data + "\" name=\"Hồ sơ " + std::to_string(made) +
+                    "\" />\n";
+        shapes += "      <bpmndi:BPMNShape id=\"" + data + "_di\" bpmnElement=\"" + data +
+                  "\"><dc:Bounds x=\"" + std::to_string(x + 20) + "\" y=\"" + std::to_string(y + 90) +
                   "\" width=\"36\" height=\"50\" /></bpmndi:BPMNShape>\n";
       }
       previous = id;
@@ -86,11 +99,13 @@ std::string generateDocument(int nodes) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<bpmn:definitions xmlns:bpmn=\"http://www.omg.org/spec/BPMN/20100524/MODEL\" "
          "xmlns:bpmndi=\"http://www.omg.org/spec/BPMN/20100524/DI\" "
-         "xmlns:dc=\"http://www.omg.org/spec/DD/20100524/DC\" xmlns:di=\"http://www.omg.org/spec/DD/20100524/DI\" "
+         "xmlns:dc=\"http://www.omg.org/spec/DD/20100524/DC\" "
+         "xmlns:di=\"http://www.omg.org/spec/DD/20100524/DI\" "
          "id=\"Definitions_1\" targetNamespace=\"http://bpmn.io/schema/bpmn\">\n"
          "  <bpmn:collaboration id=\"Collaboration_1\">\n" +
          collaboration + "  </bpmn:collaboration>\n" + semantic +
-         "  <bpmndi:BPMNDiagram id=\"Diagram_1\">\n    <bpmndi:BPMNPlane id=\"Plane_1\" bpmnElement=\"Collaboration_1\">\n" +
+         "  <bpmndi:BPMNDiagram id=\"Diagram_1\">\n    <bpmndi:BPMNPlane id=\"Plane_1\" "
+         "bpmnElement=\"Collaboration_1\">\n" +
          shapes + "    </bpmndi:BPMNPlane>\n  </bpmndi:BPMNDiagram>\n</bpmn:definitions>\n";
 }
 
@@ -98,7 +113,9 @@ std::string generateDocument(int nodes) {
 std::string generateDocumentOfSize(std::size_t bytes) {
   int nodes = 1000;
   std::string text = generateDocument(nodes);
-  nodes = static_cast<int>(static_cast<double>(nodes) * static_cast<double>(bytes) / static_cast<double>(text.size())) + 1;
+  nodes = static_cast<int>(static_cast<double>(nodes) * static_cast<double>(bytes) /
+                           static_cast<double>(text.size())) +
+          1;
   text = generateDocument(nodes);
   while (text.size() < bytes) text = generateDocument(nodes += 50);
   return text;
@@ -140,12 +157,12 @@ void BM_CaptureHistory5000Elements(benchmark::State& state) {
   std::size_t captures = 0;
   for (auto _ : state) {
     moved->bounds.x += 1;  // a change, so every capture stores a step
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     const bool stored = e.editor->captureHistory("shape.move");
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const double took = threadSeconds() - start;
     benchmark::DoNotOptimize(stored);
-    state.SetIterationTime(took.count());
-    total += took.count();
+    state.SetIterationTime(took);
+    total += took;
     ++captures;
   }
   const double ms = captures ? total * 1000 / static_cast<double>(captures) : 0;
@@ -234,11 +251,10 @@ void BM_UndoOn10MBDocument(benchmark::State& state) {
   BpmnEditor& editor = *doc.editor.editor;
   for (int step = 0; step < 80; ++step) edit(editor, step, doc.nodeCount);
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     const bool undone = editor.undo();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     benchmark::DoNotOptimize(undone);
-    state.SetIterationTime(took.count());
+    state.SetIterationTime(threadSeconds() - start);
     editor.redo();
   }
   state.counters["xml_MB"] = static_cast<double>(doc.text.size()) / 1e6;

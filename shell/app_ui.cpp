@@ -6,9 +6,12 @@ namespace varno {
 
 std::string_view toneName(StatusTone tone) {
   switch (tone) {
-    case StatusTone::Success: return "success";
-    case StatusTone::Error: return "error";
-    case StatusTone::Neutral: break;
+    case StatusTone::Success:
+      return "success";
+    case StatusTone::Error:
+      return "error";
+    case StatusTone::Neutral:
+      break;
   }
   return "neutral";
 }

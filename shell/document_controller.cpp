@@ -206,7 +206,9 @@ bool DocumentController::exportSvg() {
   const std::string suggestedName = suggestedFileStem(state_.displayName) + ".svg";
   try {
     Result<std::string> svg = exporter_.saveSVG(*modeler_);
-    if (!svg) return reportExport(Failure{svg.error()}, shell_text::kSvgExportCancelled, shell_text::kSvgExportFailed);
+    if (!svg)
+      return reportExport(Failure{svg.error()}, shell_text::kSvgExportCancelled,
+                          shell_text::kSvgExportFailed);
     return reportExport(host_.export_svg_dialog(*svg, suggestedName), shell_text::kSvgExportCancelled,
                         shell_text::kSvgExportFailed);
   } catch (const std::exception& error) {
@@ -218,9 +220,13 @@ bool DocumentController::exportPng() {
   const std::string suggestedName = suggestedFileStem(state_.displayName) + ".png";
   try {
     Result<std::string> svg = exporter_.saveSVG(*modeler_);
-    if (!svg) return reportExport(Failure{svg.error()}, shell_text::kPngExportCancelled, shell_text::kPngExportFailed);
+    if (!svg)
+      return reportExport(Failure{svg.error()}, shell_text::kPngExportCancelled,
+                          shell_text::kPngExportFailed);
     Result<std::vector<std::uint8_t>> png = exporter_.renderPngBytes(*svg);
-    if (!png) return reportExport(Failure{png.error()}, shell_text::kPngExportCancelled, shell_text::kPngExportFailed);
+    if (!png)
+      return reportExport(Failure{png.error()}, shell_text::kPngExportCancelled,
+                          shell_text::kPngExportFailed);
     return reportExport(host_.export_png_dialog(*png, suggestedName), shell_text::kPngExportCancelled,
                         shell_text::kPngExportFailed);
   } catch (const std::exception& error) {
@@ -228,8 +234,8 @@ bool DocumentController::exportPng() {
   }
 }
 
-bool DocumentController::reportExport(const Result<std::optional<ExportedFile>>& result, std::string_view cancelled,
-                                      std::string_view failed) {
+bool DocumentController::reportExport(const Result<std::optional<ExportedFile>>& result,
+                                      std::string_view cancelled, std::string_view failed) {
   if (!result) {
     status(errorText(result.error(), failed), StatusTone::Error);
     return false;
@@ -247,9 +253,12 @@ bool DocumentController::reportExport(const Result<std::optional<ExportedFile>>&
 bool DocumentController::guardBefore(std::string_view action) {
   if (!state_.dirty) return true;
   switch (ui_.requestDirtyDecision(state_.displayName, action)) {
-    case DirtyDecision::Discard: return true;
-    case DirtyDecision::Save: return save();
-    case DirtyDecision::Cancel: break;
+    case DirtyDecision::Discard:
+      return true;
+    case DirtyDecision::Save:
+      return save();
+    case DirtyDecision::Cancel:
+      break;
   }
   return false;
 }

@@ -41,8 +41,8 @@ class DocumentController {
  public:
   // Creates the edit-mode editor in `canvas` and follows its history. Throws EditorError when
   // the editor cannot be created. `ui`, `host`, `exporter` and `scheduler` must outlive it.
-  DocumentController(HostArea& canvas, AppUi& ui, HostApi& host, DocumentExporter& exporter, Scheduler& scheduler,
-                     std::string logoSrc = std::string(kDefaultLogoSrc));
+  DocumentController(HostArea& canvas, AppUi& ui, HostApi& host, DocumentExporter& exporter,
+                     Scheduler& scheduler, std::string logoSrc = std::string(kDefaultLogoSrc));
   virtual ~DocumentController();
   DocumentController(const DocumentController&) = delete;
   DocumentController& operator=(const DocumentController&) = delete;

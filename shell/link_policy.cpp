@@ -77,7 +77,8 @@ std::optional<std::string> allowedExternalUrl(std::string_view address) {
     const std::string_view userInfo = authority.substr(0, at);
     const std::size_t split = userInfo.find(':');
     const std::string_view user = userInfo.substr(0, split);
-    const std::string_view password = split == std::string_view::npos ? std::string_view{} : userInfo.substr(split + 1);
+    const std::string_view password =
+        split == std::string_view::npos ? std::string_view{} : userInfo.substr(split + 1);
     if (!user.empty() || !password.empty()) return std::nullopt;
     authority = authority.substr(at + 1);
   }

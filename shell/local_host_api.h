@@ -14,7 +14,7 @@ namespace varno {
 
 // The platform facilities the in-process host hands on. An empty function refuses.
 struct LocalHostFacilities {
-  std::function<void(int exitCode)> endEventLoop;          // ends the application's event loop
+  std::function<void(int exitCode)> endEventLoop;           // ends the application's event loop
   std::function<bool(std::string_view url)> openInBrowser;  // false when the platform refused
   std::string version;                                      // empty when it cannot be told
 };
@@ -34,7 +34,8 @@ class LocalHostApi : public HostApi {
   Result<SavedDocument> save_document(std::string_view grantId, std::string_view xml) override;
   Result<std::optional<SavedDocument>> save_document_as_dialog(std::string_view xml,
                                                                std::string_view suggestedName) override;
-  Result<std::optional<ExportedFile>> export_svg_dialog(std::string_view svg, std::string_view suggestedName) override;
+  Result<std::optional<ExportedFile>> export_svg_dialog(std::string_view svg,
+                                                        std::string_view suggestedName) override;
   Result<std::optional<ExportedFile>> export_png_dialog(const std::vector<std::uint8_t>& bytes,
                                                         std::string_view suggestedName) override;
   Result<void> listen(HostEvents handlers) override;

@@ -25,10 +25,14 @@ bool swallowedWhileBusy(const KeyChord& chord) {
 std::optional<DocumentCommand> fileShortcut(const KeyChord& chord) {
   if ((!chord.ctrl && !chord.meta) || chord.alt) return std::nullopt;
   switch (letterOf(chord.key)) {
-    case 'n': return chord.shift ? std::nullopt : std::optional(DocumentCommand::New);
-    case 'o': return chord.shift ? std::nullopt : std::optional(DocumentCommand::Open);
-    case 's': return chord.shift ? DocumentCommand::SaveAs : DocumentCommand::Save;
-    default: return std::nullopt;
+    case 'n':
+      return chord.shift ? std::nullopt : std::optional(DocumentCommand::New);
+    case 'o':
+      return chord.shift ? std::nullopt : std::optional(DocumentCommand::Open);
+    case 's':
+      return chord.shift ? DocumentCommand::SaveAs : DocumentCommand::Save;
+    default:
+      return std::nullopt;
   }
 }
 

@@ -30,12 +30,18 @@ bool DocumentController::runExclusive(const std::function<bool()>& operation) {
 
 bool DocumentController::runCommand(DocumentCommand command) {
   switch (command) {
-    case DocumentCommand::New: return runExclusive([this] { return newDocument(); });
-    case DocumentCommand::Open: return runExclusive([this] { return openFromDialog(); });
-    case DocumentCommand::Save: return runExclusive([this] { return save(); });
-    case DocumentCommand::SaveAs: return runExclusive([this] { return saveAs(); });
-    case DocumentCommand::ExportSvg: return runExclusive([this] { return exportSvg(); });
-    case DocumentCommand::ExportPng: return runExclusive([this] { return exportPng(); });
+    case DocumentCommand::New:
+      return runExclusive([this] { return newDocument(); });
+    case DocumentCommand::Open:
+      return runExclusive([this] { return openFromDialog(); });
+    case DocumentCommand::Save:
+      return runExclusive([this] { return save(); });
+    case DocumentCommand::SaveAs:
+      return runExclusive([this] { return saveAs(); });
+    case DocumentCommand::ExportSvg:
+      return runExclusive([this] { return exportSvg(); });
+    case DocumentCommand::ExportPng:
+      return runExclusive([this] { return exportPng(); });
   }
   return false;
 }

@@ -14,9 +14,12 @@ void bindCommandButtons(AppUi& ui, DocumentController& controller) {
     std::string_view id;
     DocumentCommand command;
   } buttons[] = {
-      {ui_id::kNewButton, DocumentCommand::New},         {ui_id::kOpenButton, DocumentCommand::Open},
-      {ui_id::kSaveButton, DocumentCommand::Save},       {ui_id::kSaveAsButton, DocumentCommand::SaveAs},
-      {ui_id::kExportSvgButton, DocumentCommand::ExportSvg}, {ui_id::kExportPngButton, DocumentCommand::ExportPng},
+      {ui_id::kNewButton, DocumentCommand::New},
+      {ui_id::kOpenButton, DocumentCommand::Open},
+      {ui_id::kSaveButton, DocumentCommand::Save},
+      {ui_id::kSaveAsButton, DocumentCommand::SaveAs},
+      {ui_id::kExportSvgButton, DocumentCommand::ExportSvg},
+      {ui_id::kExportPngButton, DocumentCommand::ExportPng},
   };
   for (const auto& button : buttons) {
     const DocumentCommand command = button.command;
@@ -43,8 +46,12 @@ bool startShell(AppUi& ui, DocumentController& controller, HostApi& host, const 
     ui.bind(ui_id::kAboutButton, [&ui] { ui.showAbout(); });
 
     HostEvents events;
-    events.open_file_request = [&controller](const DocumentPayload& payload) { controller.onOpenFileRequest(payload); };
-    events.open_file_error = [&controller](const std::string& message) { controller.onOpenFileError(message); };
+    events.open_file_request = [&controller](const DocumentPayload& payload) {
+      controller.onOpenFileRequest(payload);
+    };
+    events.open_file_error = [&controller](const std::string& message) {
+      controller.onOpenFileError(message);
+    };
     if (!host.listen(std::move(events))) throw std::runtime_error("host events unavailable");
 
     controller.runExclusive([&controller] { return controller.initialize(); });

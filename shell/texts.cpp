@@ -27,7 +27,9 @@ std::string dirtyQuestion(std::string_view name, std::string_view action) {
 
 std::string versionLine(std::string_view version) { return joined(kVersionPrefix, version); }
 
-std::string updateReadyTitle(std::string_view version) { return joined("Varno BPMN ", version, " đã tải xong"); }
+std::string updateReadyTitle(std::string_view version) {
+  return joined("Varno BPMN ", version, " đã tải xong");
+}
 
 std::string missingElementMessage(std::string_view id) { return joined("Missing required UI element: ", id); }
 

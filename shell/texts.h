@@ -24,10 +24,12 @@ inline constexpr std::string_view kSvgExportFailed = "Không thể xuất SVG.";
 inline constexpr std::string_view kPngExportCancelled = "Đã hủy xuất PNG";
 inline constexpr std::string_view kPngExportFailed = "Không thể xuất PNG.";
 inline constexpr std::string_view kRunnerBusy = "Đang hoàn tất thao tác hiện tại…";
-inline constexpr std::string_view kOperationFailed = "Thao tác không hoàn tất. Tài liệu hiện tại vẫn được giữ.";
+inline constexpr std::string_view kOperationFailed =
+    "Thao tác không hoàn tất. Tài liệu hiện tại vẫn được giữ.";
 inline constexpr std::string_view kWaitBeforeQuit = "Hãy chờ thao tác hiện tại hoàn tất trước khi thoát.";
 inline constexpr std::string_view kHandedOverFileFailed = "Không thể mở tệp được chuyển tới ứng dụng.";
-inline constexpr std::string_view kStartupHandoverFailed = "Không thể mở một tệp BPMN được chuyển tới ứng dụng.";
+inline constexpr std::string_view kStartupHandoverFailed =
+    "Không thể mở một tệp BPMN được chuyển tới ứng dụng.";
 inline constexpr std::string_view kLinkRefused = "Liên kết ngoài không nằm trong danh sách Varno cho phép.";
 inline constexpr std::string_view kStartupFailed = "Varno BPMN không thể khởi tạo đầy đủ.";
 inline constexpr std::string_view kReady = "Sẵn sàng";

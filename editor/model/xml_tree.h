@@ -54,7 +54,7 @@ struct XmlTree {
   std::string_view localName(std::uint32_t node) const { return name(node).substr(nodes[node].localStart); }
   // The trimmed text of a text element; empty for other elements.
   std::string_view text(std::uint32_t node) const { return view(nodes[node].text); }
-  // The value of the attribute with this qualified name, or nothing.
+  // The attribute with this qualified name, or nothing.
   const XmlAttribute* attribute(std::uint32_t node, std::string_view qualifiedName) const;
   // The value of an attribute, or an empty text when it is absent.
   std::string_view attributeValue(std::uint32_t node, std::string_view qualifiedName) const;

@@ -94,7 +94,8 @@ ImportResult BpmnEditor::showImported(std::unique_ptr<DiagramModel> model) {
   resetHistory();
   ImportResult result{validateModel(*model_).warnings};
   render();
-  eventBus_.fire("import.done", {{"warnings", result.warnings}, {"model", static_cast<const DiagramModel*>(model_.get())}});
+  eventBus_.fire("import.done",
+                 {{"warnings", result.warnings}, {"model", static_cast<const DiagramModel*>(model_.get())}});
   return result;
 }
 
@@ -107,7 +108,8 @@ SaveXmlResult BpmnEditor::saveXML() {
 
 std::string BpmnEditor::setActiveTool(std::string_view tool, const ToolOptions& options) {
   std::string name(tool == "add" ? "create" : tool);
-  static constexpr std::string_view kTools[] = {"select", "hand", "lasso", "space", "connect", "create", "style", "export"};
+  static constexpr std::string_view kTools[] = {"select",  "hand",   "lasso", "space",
+                                                "connect", "create", "style", "export"};
   if (std::find(std::begin(kTools), std::end(kTools), name) == std::end(kTools)) name = "select";
   if (name == "style" || name == "export") {
     commandPopover_ = name;

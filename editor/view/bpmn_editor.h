@@ -95,7 +95,8 @@ struct ReplaceMenuState {
 };
 
 // A service reached by name: none, or a pointer to the service.
-using EditorService = std::variant<std::monostate, EventBus*, ElementRegistry*, Canvas*, Modeling*, BpmnEditor*>;
+using EditorService =
+    std::variant<std::monostate, EventBus*, ElementRegistry*, Canvas*, Modeling*, BpmnEditor*>;
 
 // The editor object: one loaded diagram model drawn into a host area, its services, the active
 // tool, the selection, the view and the undo history. Use the variants Viewer, NavigatedViewer

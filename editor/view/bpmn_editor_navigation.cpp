@@ -105,7 +105,8 @@ bool BpmnEditor::drillDownSubprocess(std::string_view id) {
   model_->drilldownParent = std::string(id);
   draw();
   fit();
-  eventBus_.fire("subprocess.drilldown", {{"element", static_cast<const ElementRecord*>(model_->element(id))}});
+  eventBus_.fire("subprocess.drilldown",
+                 {{"element", static_cast<const ElementRecord*>(model_->element(id))}});
   return true;
 }
 

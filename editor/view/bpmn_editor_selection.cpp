@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "editor/view/bpmn_editor.h"
 #include "editor/geometry/modeling_ops.h"
+#include "editor/view/bpmn_editor.h"
 
 namespace varno {
 

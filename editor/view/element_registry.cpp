@@ -26,7 +26,8 @@ std::vector<RegistryEntry> ElementRegistry::getAll() const {
   return out;
 }
 
-std::vector<RegistryEntry> ElementRegistry::filter(const std::function<bool(const RegistryEntry&)>& predicate) const {
+std::vector<RegistryEntry> ElementRegistry::filter(
+    const std::function<bool(const RegistryEntry&)>& predicate) const {
   std::vector<RegistryEntry> out;
   for (const RegistryEntry& entry : getAll())
     if (predicate(entry)) out.push_back(entry);

@@ -1,7 +1,7 @@
 #include "editor/view/export_name.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 
 namespace varno {
 
@@ -92,7 +92,8 @@ std::string_view firstUtf16Units(std::string_view s, std::size_t limit) {
 
 std::string sanitizeExportName(std::string_view text) {
   std::string_view trimmed = trimEnd(trimStart(text), false);
-  if (endsWithIgnoringCase(trimmed, ".svg") || endsWithIgnoringCase(trimmed, ".png")) trimmed.remove_suffix(4);
+  if (endsWithIgnoringCase(trimmed, ".svg") || endsWithIgnoringCase(trimmed, ".png"))
+    trimmed.remove_suffix(4);
   std::string name(trimmed);
   for (char& c : name) {
     const auto u = static_cast<unsigned char>(c);

@@ -14,95 +14,101 @@ namespace varno {
 static_assert(sizeof(ElementRecord) == 840, "ElementRecord changed: update the history encoding");
 static_assert(sizeof(FlowRecord) == 280, "FlowRecord changed: update the history encoding");
 static_assert(sizeof(DiShape) == 128, "DiShape changed: update the history encoding");
-static_assert(sizeof(EventDefinitionRecord) == 56, "EventDefinitionRecord changed: update the history encoding");
+static_assert(sizeof(EventDefinitionRecord) == 56,
+              "EventDefinitionRecord changed: update the history encoding");
 static_assert(sizeof(ElementColors) == 96, "ElementColors changed: update the history encoding");
 #endif
 
 namespace {
 
 // ---- writing
+//
+// A record is measured first (an upper bound of its bytes), so that one check of the buffer
+// covers it and every field is then written through a plain cursor.
 
 // Longest form of a count.
 constexpr std::size_t kCountBytes = 10;
 
-char* putCountAt(char* p, std::size_t n) {
+std::size_t bound(const std::string& s) { return kCountBytes + s.size(); }
+std::size_t bound(const AttributeMap& attrs) {
+  std::size_t n = kCountBytes;
+  for (const auto& [key, value] : attrs) n += bound(key) + bound(value);
+  return n;
+}
+std::size_t bound(const std::vector<std::string>& list) {
+  std::size_t n = kCountBytes;
+  for (const std::string& s : list) n += bound(s);
+  return n;
+}
+std::size_t bound(const std::optional<std::string>& value) { return 1 + (value ? bound(*value) : 0); }
+
+void putCount(char*& p, std::size_t n) {
   while (n >= 0x80) {
     *p++ = static_cast<char>((n & 0x7F) | 0x80);
     n >>= 7;
   }
   *p++ = static_cast<char>(n);
-  return p;
 }
 
-void putCount(ByteBuffer& out, std::size_t n) {
-  char* p = out.room(kCountBytes);
-  out.advance(static_cast<std::size_t>(putCountAt(p, n) - p));
-}
-
-void put(ByteBuffer& out, std::string_view s) {
-  char* start = out.room(kCountBytes + s.size());
-  char* p = putCountAt(start, s.size());
+void put(char*& p, std::string_view s) {
+  putCount(p, s.size());
   if (s.size() <= 16) {
     for (char c : s) *p++ = c;
   } else {
     std::memcpy(p, s.data(), s.size());
     p += s.size();
   }
-  out.advance(static_cast<std::size_t>(p - start));
 }
 
-void put(ByteBuffer& out, bool b) {
-  *out.room(1) = b ? 1 : 0;
-  out.advance(1);
-}
+void put(char*& p, bool b) { *p++ = b ? 1 : 0; }
 
-void put(ByteBuffer& out, double d) {
+void put(char*& p, double d) {
   if (d == 0) d = 0;  // negative zero as zero
   if (std::isnan(d)) d = std::numeric_limits<double>::quiet_NaN();
-  std::memcpy(out.room(sizeof d), &d, sizeof d);
-  out.advance(sizeof d);
+  std::memcpy(p, &d, sizeof d);
+  p += sizeof d;
 }
 
-void put(ByteBuffer& out, const Bounds& b) {
-  put(out, b.x);
-  put(out, b.y);
-  put(out, b.width);
-  put(out, b.height);
+void put(char*& p, const Bounds& b) {
+  put(p, b.x);
+  put(p, b.y);
+  put(p, b.width);
+  put(p, b.height);
 }
 
-void put(ByteBuffer& out, const AttributeMap& attrs) {
-  putCount(out, attrs.size());
+void put(char*& p, const AttributeMap& attrs) {
+  putCount(p, attrs.size());
   for (const auto& [key, value] : attrs) {
-    put(out, std::string_view(key));
-    put(out, std::string_view(value));
+    put(p, std::string_view(key));
+    put(p, std::string_view(value));
   }
 }
 
-void put(ByteBuffer& out, const std::vector<std::string>& list) {
-  putCount(out, list.size());
-  for (const std::string& s : list) put(out, std::string_view(s));
+void put(char*& p, const std::vector<std::string>& list) {
+  putCount(p, list.size());
+  for (const std::string& s : list) put(p, std::string_view(s));
 }
 
-void put(ByteBuffer& out, const DiShape& di) {
-  put(out, std::string_view(di.id));
-  put(out, std::string_view(di.bpmnElement));
-  put(out, di.attrs);
-  put(out, di.isMarkerVisible);
-  put(out, di.x);
-  put(out, di.y);
-  put(out, di.width);
-  put(out, di.height);
+void put(char*& p, const DiShape& di) {
+  put(p, std::string_view(di.id));
+  put(p, std::string_view(di.bpmnElement));
+  put(p, di.attrs);
+  put(p, di.isMarkerVisible);
+  put(p, di.x);
+  put(p, di.y);
+  put(p, di.width);
+  put(p, di.height);
 }
 
 template <typename T>
-void put(ByteBuffer& out, const std::optional<T>& value) {
-  put(out, value.has_value());
-  if (value) put(out, *value);
+void put(char*& p, const std::optional<T>& value) {
+  put(p, value.has_value());
+  if (value) put(p, *value);
 }
 
-void put(ByteBuffer& out, const std::optional<std::string>& value) {
-  put(out, value.has_value());
-  if (value) put(out, std::string_view(*value));
+void put(char*& p, const std::optional<std::string>& value) {
+  put(p, value.has_value());
+  if (value) put(p, std::string_view(*value));
 }
 
 // ---- reading
@@ -177,59 +183,114 @@ class Reader {
 }  // namespace
 
 void encodeRecord(const ElementRecord& r, ByteBuffer& out) {
-  put(out, std::string_view(r.id));
-  put(out, std::string_view(r.type));
-  *out.room(1) = static_cast<char>(r.category);
-  out.advance(1);
-  put(out, std::string_view(r.name));
-  put(out, r.attrs);
-  put(out, r.incoming);
-  put(out, r.outgoing);
-  put(out, r.laneRefs);
-  putCount(out, r.eventDefinitions.size());
+  std::size_t size = bound(r.id) + bound(r.type) + 1 + bound(r.name) + bound(r.attrs) + bound(r.incoming) +
+                     bound(r.outgoing) + bound(r.laneRefs) + kCountBytes + bound(r.subprocessChildren) +
+                     bound(r.colors.fill) + bound(r.colors.stroke) + bound(r.colors.text) + 32 + 1 + 9 +
+                     bound(r.processRef) + bound(r.defaultFlowId) + bound(r.linkUrl) + bound(r.parentLaneId) +
+                     bound(r.childLaneRefs) + bound(r.parentPoolId) + bound(r.laneId) +
+                     bound(r.parentSubprocessId) + 1;
+  for (const EventDefinitionRecord& definition : r.eventDefinitions)
+    size += bound(definition.type) + bound(definition.attrs);
+  if (r.di) size += bound(r.di->id) + bound(r.di->bpmnElement) + bound(r.di->attrs) + 1 + 32;
+
+  char* const start = out.room(size);
+  char* p = start;
+  put(p, std::string_view(r.id));
+  put(p, std::string_view(r.type));
+  *p++ = static_cast<char>(r.category);
+  put(p, std::string_view(r.name));
+  put(p, r.attrs);
+  put(p, r.incoming);
+  put(p, r.outgoing);
+  put(p, r.laneRefs);
+  putCount(p, r.eventDefinitions.size());
   for (const EventDefinitionRecord& definition : r.eventDefinitions) {
-    put(out, std::string_view(definition.type));
-    put(out, definition.attrs);
+    put(p, std::string_view(definition.type));
+    put(p, definition.attrs);
   }
-  put(out, r.subprocessChildren);
-  put(out, std::string_view(r.colors.fill));
-  put(out, std::string_view(r.colors.stroke));
-  put(out, std::string_view(r.colors.text));
-  put(out, r.bounds);
-  put(out, r.di);
-  put(out, r.labelWidth);
-  put(out, r.processRef);
-  put(out, r.defaultFlowId);
-  put(out, r.linkUrl);
-  put(out, r.parentLaneId);
-  put(out, r.childLaneRefs);
-  put(out, r.parentPoolId);
-  put(out, r.laneId);
-  put(out, r.parentSubprocessId);
-  put(out, r.isDeclaration);
+  put(p, r.subprocessChildren);
+  put(p, std::string_view(r.colors.fill));
+  put(p, std::string_view(r.colors.stroke));
+  put(p, std::string_view(r.colors.text));
+  put(p, r.bounds);
+  put(p, r.di);
+  put(p, r.labelWidth);
+  put(p, r.processRef);
+  put(p, r.defaultFlowId);
+  put(p, r.linkUrl);
+  put(p, r.parentLaneId);
+  put(p, r.childLaneRefs);
+  put(p, r.parentPoolId);
+  put(p, r.laneId);
+  put(p, r.parentSubprocessId);
+  put(p, r.isDeclaration);
+  out.advance(static_cast<std::size_t>(p - start));
 }
 
 void encodeRecord(const FlowRecord& r, ByteBuffer& out) {
-  put(out, std::string_view(r.id));
-  put(out, std::string_view(r.type));
-  put(out, std::string_view(r.name));
-  put(out, r.attrs);
-  put(out, std::string_view(r.sourceRef));
-  put(out, std::string_view(r.targetRef));
-  putCount(out, r.waypoints.size());
-  for (const Point& p : r.waypoints) {
-    put(out, p.x);
-    put(out, p.y);
+  const std::size_t size = bound(r.id) + bound(r.type) + bound(r.name) + bound(r.attrs) + bound(r.sourceRef) +
+                           bound(r.targetRef) + kCountBytes + 16 * r.waypoints.size() + 33 +
+                           bound(r.parentActivityRef);
+  char* const start = out.room(size);
+  char* p = start;
+  put(p, std::string_view(r.id));
+  put(p, std::string_view(r.type));
+  put(p, std::string_view(r.name));
+  put(p, r.attrs);
+  put(p, std::string_view(r.sourceRef));
+  put(p, std::string_view(r.targetRef));
+  putCount(p, r.waypoints.size());
+  for (const Point& point : r.waypoints) {
+    put(p, point.x);
+    put(p, point.y);
   }
-  put(out, r.labelBounds);
-  put(out, std::string_view(r.parentActivityRef));
+  put(p, r.labelBounds);
+  put(p, std::string_view(r.parentActivityRef));
+  out.advance(static_cast<std::size_t>(p - start));
+}
+
+namespace {
+
+void prefetchBytes(const void* start, std::size_t size) {
+  const char* p = static_cast<const char*>(start);
+  for (std::size_t offset = 0; offset < size; offset += 64) __builtin_prefetch(p + offset);
+}
+
+void prefetchText(const std::string& s) {
+  if (s.size() > 15) __builtin_prefetch(s.data());
+}
+
+template <typename T>
+void prefetchList(const std::vector<T>& list) {
+  if (!list.empty()) __builtin_prefetch(list.data());
+}
+
+}  // namespace
+
+void prefetchRecord(const ElementRecord& r, bool inlinePart, bool heapParts) {
+  if (inlinePart) prefetchBytes(&r, sizeof r);
+  if (!heapParts) return;
+  prefetchText(r.name);
+  prefetchList(r.attrs.entries());
+  prefetchList(r.incoming);
+  prefetchList(r.outgoing);
+  if (r.di) prefetchList(r.di->attrs.entries());
+}
+
+void prefetchRecord(const FlowRecord& r, bool inlinePart, bool heapParts) {
+  if (inlinePart) prefetchBytes(&r, sizeof r);
+  if (!heapParts) return;
+  prefetchText(r.name);
+  prefetchList(r.attrs.entries());
+  prefetchList(r.waypoints);
 }
 
 void decodeRecord(std::string_view bytes, std::size_t& pos, ElementRecord& r) {
   Reader in(bytes, pos);
   in.get(r.id);
   in.get(r.type);
-  r.category = pos < bytes.size() ? static_cast<Category>(static_cast<unsigned char>(bytes[pos++])) : Category::Shape;
+  r.category =
+      pos < bytes.size() ? static_cast<Category>(static_cast<unsigned char>(bytes[pos++])) : Category::Shape;
   in.get(r.name);
   in.get(r.attrs);
   in.get(r.incoming);

@@ -35,6 +35,11 @@ class ByteBuffer {
 void encodeRecord(const ElementRecord& record, ByteBuffer& out);
 void encodeRecord(const FlowRecord& record, ByteBuffer& out);
 
+// Asks the processor to start loading a record that will be encoded soon: its own bytes
+// (`inlinePart`) or the separately stored texts and lists it points to (`heapParts`).
+void prefetchRecord(const ElementRecord& record, bool inlinePart, bool heapParts);
+void prefetchRecord(const FlowRecord& record, bool inlinePart, bool heapParts);
+
 // Reads one record written by encodeRecord at `pos` and moves `pos` past it.
 void decodeRecord(std::string_view bytes, std::size_t& pos, ElementRecord& record);
 void decodeRecord(std::string_view bytes, std::size_t& pos, FlowRecord& record);

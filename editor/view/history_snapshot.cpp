@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "editor/view/history_encoding.h"
@@ -45,16 +46,18 @@ SharedRecordList<Record> SharedRecordList<Record>::capture(const std::deque<Reco
     return it == byFirstId.end() ? kNone : it->second;
   };
 
-  ByteBuffer bytes;             // the records of the chunk being built
-  std::size_t count = 0;        // how many
+  ByteBuffer bytes;       // the records of the chunk being built
+  std::size_t count = 0;  // how many
   std::string firstId;
   std::size_t aligned = kNone;  // base chunk the current one may turn out equal to
   bool matching = false;        // the bytes so far equal that chunk's first bytes
   const auto closeChunk = [&](bool boundary) {
-    if (matching && bytes.size() == baseChunks[aligned]->bytes.size() && baseChunks[aligned]->endsAtBoundary == boundary) {
+    if (matching && bytes.size() == baseChunks[aligned]->bytes.size() &&
+        baseChunks[aligned]->endsAtBoundary == boundary) {
       out.chunks_.push_back(baseChunks[aligned]);
     } else {
-      out.chunks_.push_back(std::make_shared<const Chunk>(Chunk{std::string(bytes.view()), firstId, count, boundary}));
+      out.chunks_.push_back(
+          std::make_shared<const Chunk>(Chunk{std::string(bytes.view()), firstId, count, boundary}));
     }
     if (aligned != kNone) expected = aligned + 1;
     bytes.clear();
@@ -63,7 +66,11 @@ SharedRecordList<Record> SharedRecordList<Record>::capture(const std::deque<Reco
     matching = false;
   };
 
-  for (const Record& record : live) {
+  // Records live apart from each other: ask for the next ones while encoding this one.
+  for (std::size_t i = 0; i < live.size(); ++i) {
+    const Record& record = live[i];
+    if (i + 2 < live.size()) prefetchRecord(live[i + 2], true, false);
+    if (i + 1 < live.size()) prefetchRecord(live[i + 1], false, true);
     if (count == 0) {
       firstId = record.id;
       aligned = findBaseChunk(record.id);
@@ -75,12 +82,14 @@ SharedRecordList<Record> SharedRecordList<Record>::capture(const std::deque<Reco
     const std::size_t end = bytes.size();
     if (matching) {
       const std::string& baseBytes = baseChunks[aligned]->bytes;
-      matching = end <= baseBytes.size() && std::memcmp(bytes.data() + start, baseBytes.data() + start, end - start) == 0;
+      matching = end <= baseBytes.size() &&
+                 std::memcmp(bytes.data() + start, baseBytes.data() + start, end - start) == 0;
     }
     // A record equal to one of the base chunk has the same id, so it ends a chunk exactly
     // where that one did; only other records need their id hashed.
-    const bool boundary = matching ? end == baseChunks[aligned]->bytes.size() && baseChunks[aligned]->endsAtBoundary
-                                   : endsChunk(record.id);
+    const bool boundary =
+        matching ? end == baseChunks[aligned]->bytes.size() && baseChunks[aligned]->endsAtBoundary
+                 : endsChunk(record.id);
     if (boundary || count >= kMaxChunkSize) closeChunk(boundary);
   }
   if (count > 0) closeChunk(false);
@@ -89,9 +98,13 @@ SharedRecordList<Record> SharedRecordList<Record>::capture(const std::deque<Reco
 
 template <typename Record>
 std::size_t SharedRecordList<Record>::sharedChunksWith(const SharedRecordList& other) const {
+  const std::unordered_set<const Chunk*> theirs = [&] {
+    std::unordered_set<const Chunk*> set;
+    for (const auto& chunk : other.chunks_) set.insert(chunk.get());
+    return set;
+  }();
   std::size_t shared = 0;
-  for (const auto& chunk : chunks_)
-    if (std::find(other.chunks_.begin(), other.chunks_.end(), chunk) != other.chunks_.end()) ++shared;
+  for (const auto& chunk : chunks_) shared += theirs.contains(chunk.get()) ? 1 : 0;
   return shared;
 }
 
@@ -114,8 +127,8 @@ template <typename Record>
 bool SharedRecordList<Record>::equals(const SharedRecordList& other) const {
   if (size_ != other.size_) return false;
   // Compare the two byte streams, skipping chunks both share.
-  std::size_t i = 0, j = 0;      // chunk of each
-  std::size_t a = 0, b = 0;      // offset inside it
+  std::size_t i = 0, j = 0;  // chunk of each
+  std::size_t a = 0, b = 0;  // offset inside it
   while (i < chunks_.size() && j < other.chunks_.size()) {
     if (a == 0 && b == 0 && chunks_[i] == other.chunks_[j]) {
       ++i;
@@ -128,8 +141,14 @@ bool SharedRecordList<Record>::equals(const SharedRecordList& other) const {
     if (std::memcmp(x.data() + a, y.data() + b, n) != 0) return false;
     a += n;
     b += n;
-    if (a == x.size()) ++i, a = 0;
-    if (b == y.size()) ++j, b = 0;
+    if (a == x.size()) {
+      ++i;
+      a = 0;
+    }
+    if (b == y.size()) {
+      ++j;
+      b = 0;
+    }
   }
   return i == chunks_.size() && j == other.chunks_.size();
 }
@@ -250,10 +269,11 @@ bool operator==(const HistorySnapshot& a, const HistorySnapshot& b) {
     return x == y;
   };
   return a.id == b.id && a.definitionsId == b.definitionsId && a.targetNamespace == b.targetNamespace &&
-         a.selectedId == b.selectedId && a.selectedIds == b.selectedIds && a.drilldownParent == b.drilldownParent &&
-         a.meta == b.meta && a.elements.size() == b.elements.size() && a.flows.size() == b.flows.size() &&
-         a.usedIds.size() == b.usedIds.size() && sameXml() && a.elements == b.elements && a.flows == b.flows &&
-         a.usedIds == b.usedIds;
+         a.selectedId == b.selectedId && a.selectedIds == b.selectedIds &&
+         a.drilldownParent == b.drilldownParent && a.meta == b.meta &&
+         a.elements.size() == b.elements.size() && a.flows.size() == b.flows.size() &&
+         a.usedIds.size() == b.usedIds.size() && sameXml() && a.elements == b.elements &&
+         a.flows == b.flows && a.usedIds == b.usedIds;
 }
 
 HistorySnapshot captureSnapshot(const DiagramModel& model, const HistorySnapshot* base) {
@@ -266,7 +286,8 @@ HistorySnapshot captureSnapshot(const DiagramModel& model, const HistorySnapshot
   }
   snapshot.definitionsId = model.definitionsId;
   snapshot.targetNamespace = model.targetNamespace;
-  snapshot.elements = SharedRecordList<ElementRecord>::capture(model.elements, base ? &base->elements : nullptr);
+  snapshot.elements =
+      SharedRecordList<ElementRecord>::capture(model.elements, base ? &base->elements : nullptr);
   snapshot.flows = SharedRecordList<FlowRecord>::capture(model.flows, base ? &base->flows : nullptr);
   snapshot.selectedId = model.selectedId;
   snapshot.selectedIds = model.selectedIds;

@@ -27,13 +27,13 @@ double parseNumber(std::string_view text, std::size_t* used = nullptr) {
 
 double read(const IconPrimitive& p, std::string_view name) {
   for (const SceneAttribute& a : p.geometry)
-    if (a.name == name) return parseNumber(a.value);
+    if (a.name == name) return a.number ? *a.number : parseNumber(a.text);
   return 0;
 }
 
 std::string text(const IconPrimitive& p, std::string_view name) {
   for (const SceneAttribute& a : p.geometry)
-    if (a.name == name) return a.value;
+    if (a.name == name) return a.value();
   return {};
 }
 

@@ -70,8 +70,8 @@ std::string_view iconRoleClass(IconRole role) {
 Paint iconRolePaint(IconRole role, bool heavy) {
   Paint paint;
   paint.stroke = "currentColor";
-  paint.lineCap = "round";
-  paint.lineJoin = "round";
+  paint.lineCap = LineCap::Round;
+  paint.lineJoin = LineJoin::Round;
   paint.nonScalingStroke = true;
   switch (role) {
     case IconRole::Stroke:

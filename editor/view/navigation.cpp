@@ -61,7 +61,8 @@ Bounds clientRectForSvgBounds(const Bounds& bounds, const Bounds& displayed, con
 }
 
 Bounds fittedViewBox(const Bounds& content) {
-  return {content.x - kFitMargin, content.y - kFitMargin, std::max(kMinFitWidth, content.width + 2 * kFitMargin),
+  return {content.x - kFitMargin, content.y - kFitMargin,
+          std::max(kMinFitWidth, content.width + 2 * kFitMargin),
           std::max(kMinFitHeight, content.height + 2 * kFitMargin)};
 }
 
@@ -102,7 +103,8 @@ Bounds contentBounds(const DiagramModel& model) {
   double bottom = -left;
   for (const ElementRecord* e : elements) {
     const Bounds& b = e->bounds;
-    if (!std::isfinite(b.x) || !std::isfinite(b.y) || !std::isfinite(b.width) || !std::isfinite(b.height)) continue;
+    if (!std::isfinite(b.x) || !std::isfinite(b.y) || !std::isfinite(b.width) || !std::isfinite(b.height))
+      continue;
     left = std::min({left, b.x, b.right()});
     top = std::min({top, b.y, b.bottom()});
     right = std::max({right, b.x, b.right()});
@@ -113,7 +115,8 @@ Bounds contentBounds(const DiagramModel& model) {
 }
 
 Bounds roundedViewBox(const Bounds& box) {
-  return {roundCoordinate(box.x), roundCoordinate(box.y), roundCoordinate(box.width), roundCoordinate(box.height)};
+  return {roundCoordinate(box.x), roundCoordinate(box.y), roundCoordinate(box.width),
+          roundCoordinate(box.height)};
 }
 
 }  // namespace varno

@@ -77,14 +77,18 @@ void serializeNode(std::string& out, const SceneNode& node, const SerializeOptio
   if (!isXmlName(node.tag)) return;
   out.push_back('<');
   out += node.tag;
-  if (!node.classes.empty()) appendAttribute(out, "class", node.classText());
+  if (!node.classes.empty()) appendAttribute(out, "class", node.classes);
   for (const SceneAttribute& attribute : node.attributes) {
     if (attribute.name == "class") continue;
-    appendAttribute(out, attribute.name, attribute.value);
+    if (attribute.number)
+      appendAttribute(out, attribute.name, formatCoordinate(*attribute.number));
+    else
+      appendAttribute(out, attribute.name, attribute.text);
   }
   if (options.presentationAttributes) {
-    for (const auto& [name, value] : presentationAttributes(node.paint))
-      if (!node.attribute(name)) appendAttribute(out, name, value);
+    forEachPresentationAttribute(node.paint, [&](std::string_view name, std::string_view value) {
+      if (!node.hasAttribute(name)) appendAttribute(out, name, value);
+    });
   }
   if (node.children.empty() && node.text.empty()) {
     out += "/>";
@@ -120,18 +124,35 @@ std::size_t removeBelow(SceneNode& node, const std::function<bool(const SceneNod
   return removed;
 }
 
+// Where the class name starts in a blank-separated class list, or npos.
+std::size_t classPosition(std::string_view classes, std::string_view name) {
+  if (name.empty()) return std::string::npos;
+  std::size_t from = 0;
+  while ((from = classes.find(name, from)) != std::string_view::npos) {
+    const std::size_t end = from + name.size();
+    if ((from == 0 || classes[from - 1] == ' ') && (end == classes.size() || classes[end] == ' '))
+      return from;
+    from = end;
+  }
+  return std::string::npos;
+}
+
 bool isAsciiNameChar(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
 }  // namespace
 
+std::string SceneAttribute::value() const { return number ? formatCoordinate(*number) : text; }
+
 bool SceneNode::hasClass(std::string_view name) const {
-  return std::find(classes.begin(), classes.end(), name) != classes.end();
+  return classPosition(classes, name) != std::string::npos;
 }
 
 SceneNode& SceneNode::addClass(std::string_view name) {
-  if (!name.empty() && !hasClass(name)) classes.emplace_back(name);
+  if (name.empty() || name.find(' ') != std::string_view::npos || hasClass(name)) return *this;
+  if (!classes.empty()) classes.push_back(' ');
+  classes += name;
   return *this;
 }
 
@@ -147,31 +168,55 @@ SceneNode& SceneNode::addClasses(std::string_view blankSeparated) {
 }
 
 bool SceneNode::removeClass(std::string_view name) {
-  auto it = std::find(classes.begin(), classes.end(), name);
-  if (it == classes.end()) return false;
-  classes.erase(it);
+  const std::size_t at = classPosition(classes, name);
+  if (at == std::string::npos) return false;
+  std::size_t from = at;
+  std::size_t count = name.size();
+  if (from > 0) {
+    --from;  // the blank before
+    ++count;
+  } else if (count < classes.size()) {
+    ++count;  // the blank after
+  }
+  classes.erase(from, count);
   return true;
 }
 
-std::string SceneNode::classText() const {
-  std::string out;
-  for (const std::string& name : classes) {
-    if (!out.empty()) out.push_back(' ');
-    out += name;
+std::vector<std::string_view> SceneNode::classNames() const {
+  std::vector<std::string_view> out;
+  const std::string_view all = classes;
+  std::size_t start = 0;
+  while (start < all.size()) {
+    std::size_t end = all.find(' ', start);
+    if (end == std::string_view::npos) end = all.size();
+    if (end > start) out.push_back(all.substr(start, end - start));
+    start = end + 1;
   }
   return out;
 }
 
-const std::string* SceneNode::attribute(std::string_view name) const {
+const SceneAttribute* SceneNode::findAttribute(std::string_view name) const {
   for (const SceneAttribute& a : attributes)
-    if (a.name == name) return &a.value;
+    if (a.name == name) return &a;
   return nullptr;
 }
 
+std::optional<std::string> SceneNode::attribute(std::string_view name) const {
+  const SceneAttribute* a = findAttribute(name);
+  if (!a) return std::nullopt;
+  return a->value();
+}
+
+const std::string* SceneNode::textAttribute(std::string_view name) const {
+  const SceneAttribute* a = findAttribute(name);
+  return a && !a->number ? &a->text : nullptr;
+}
+
 std::optional<double> SceneNode::numberAttribute(std::string_view name) const {
-  const std::string* text = attribute(name);
-  if (!text) return std::nullopt;
-  std::string_view value = trimBlanks(*text);
+  const SceneAttribute* a = findAttribute(name);
+  if (!a) return std::nullopt;
+  if (a->number) return a->number;
+  std::string_view value = trimBlanks(a->text);
   if (!value.empty() && value.front() == '+') value.remove_prefix(1);
   double number = 0;
   auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
@@ -185,16 +230,26 @@ std::optional<double> SceneNode::numberAttribute(std::string_view name) const {
 SceneNode& SceneNode::setAttribute(std::string_view name, std::string_view value) {
   for (SceneAttribute& a : attributes) {
     if (a.name == name) {
-      a.value = value;
+      a.text = value;
+      a.number.reset();
       return *this;
     }
   }
-  attributes.push_back({std::string(name), std::string(value)});
+  attributes.push_back({std::string(name), std::string(value), std::nullopt});
   return *this;
 }
 
 SceneNode& SceneNode::setNumber(std::string_view name, double value) {
-  return setAttribute(name, formatCoordinate(value));
+  const double rounded = std::isfinite(value) ? roundCoordinate(value) : 0;
+  for (SceneAttribute& a : attributes) {
+    if (a.name == name) {
+      a.text.clear();
+      a.number = rounded;
+      return *this;
+    }
+  }
+  attributes.push_back({std::string(name), std::string(), rounded});
+  return *this;
 }
 
 bool SceneNode::removeAttribute(std::string_view name) {
@@ -203,7 +258,7 @@ bool SceneNode::removeAttribute(std::string_view name) {
 
 SceneNode& SceneNode::setStyleProperty(std::string_view name, std::string_view value) {
   if (value.empty() || name.empty()) return *this;
-  const std::string* current = attribute("style");
+  const std::string* current = textAttribute("style");
   auto declarations = styleDeclarations(current ? std::string_view(*current) : std::string_view());
   bool replaced = false;
   for (auto& [existing, existingValue] : declarations) {
@@ -222,7 +277,7 @@ SceneNode& SceneNode::setStyleProperty(std::string_view name, std::string_view v
 }
 
 std::optional<std::string> SceneNode::styleProperty(std::string_view name) const {
-  const std::string* style = attribute("style");
+  const std::string* style = textAttribute("style");
   if (!style) return std::nullopt;
   std::optional<std::string> found;
   for (auto& [n, v] : styleDeclarations(*style))
@@ -236,7 +291,7 @@ SceneNode& SceneNode::append(SceneNode child) {
 }
 
 std::string_view SceneNode::elementId() const {
-  const std::string* id = attribute(kElementIdAttribute);
+  const std::string* id = textAttribute(kElementIdAttribute);
   return id ? std::string_view(*id) : std::string_view();
 }
 
@@ -257,12 +312,14 @@ SceneNode makeRect(const Bounds& bounds, double radius) {
 
 SceneNode makeCircle(Point center, double radius) {
   SceneNode node("circle");
+  node.attributes.reserve(3);
   node.setNumber("cx", center.x).setNumber("cy", center.y).setNumber("r", radius);
   return node;
 }
 
 SceneNode makeEllipse(Point center, double rx, double ry) {
   SceneNode node("ellipse");
+  node.attributes.reserve(4);
   node.setNumber("cx", center.x).setNumber("cy", center.y).setNumber("rx", rx).setNumber("ry", ry);
   return node;
 }
@@ -281,12 +338,14 @@ SceneNode makePath(std::string_view pathData) {
 
 SceneNode makeLine(Point from, Point to) {
   SceneNode node("line");
+  node.attributes.reserve(4);
   node.setNumber("x1", from.x).setNumber("y1", from.y).setNumber("x2", to.x).setNumber("y2", to.y);
   return node;
 }
 
 SceneNode makeText(Point at, std::string_view content) {
   SceneNode node("text");
+  node.attributes.reserve(2);
   node.setNumber("x", at.x).setNumber("y", at.y);
   node.text = content;
   return node;

@@ -19,10 +19,16 @@ inline constexpr std::string_view kLabelForAttribute = "data-label-for";
 inline constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
 inline constexpr std::string_view kXlinkNamespace = "http://www.w3.org/1999/xlink";
 
-// One attribute of a scene node; the order of a node's attributes is kept as set.
+// One attribute of a scene node; the order of a node's attributes is kept as set. A number
+// value is kept as a number (rounded to two decimals) and written out by formatCoordinate, so
+// that building a scene formats nothing and readers take the number as it is.
 struct SceneAttribute {
   std::string name;
-  std::string value;
+  std::string text;              // the value, unless it is a number
+  std::optional<double> number;  // the value when it is a number
+
+  // The value as written out: the number by formatCoordinate, else the text.
+  std::string value() const;
   friend bool operator==(const SceneAttribute&, const SceneAttribute&) = default;
 };
 
@@ -32,7 +38,7 @@ struct SceneAttribute {
 // canvas and hit-tested. Nodes are plain values: copying a node copies its whole subtree.
 struct SceneNode {
   std::string tag;
-  std::vector<std::string> classes;
+  std::string classes;  // class names separated by single blanks, in the order added
   std::vector<SceneAttribute> attributes;
   std::vector<SceneNode> children;
   std::string text;
@@ -44,23 +50,30 @@ struct SceneNode {
   // ---- classes
   // True when the node carries the class.
   bool hasClass(std::string_view name) const;
-  // Adds the class unless present (empty names are ignored); answers the node for chaining.
+  // Adds the class unless present (empty names and names with blanks are ignored); answers
+  // the node for chaining.
   SceneNode& addClass(std::string_view name);
   // Adds each class of a blank-separated list, in order.
   SceneNode& addClasses(std::string_view blankSeparated);
   // Removes the class; answers whether it was there.
   bool removeClass(std::string_view name);
-  // The class attribute text: the classes joined by single blanks.
-  std::string classText() const;
+  // The class names in order (views into `classes`).
+  std::vector<std::string_view> classNames() const;
 
   // ---- attributes
-  // The value of the attribute, or null when the node has none of that name.
-  const std::string* attribute(std::string_view name) const;
-  // The attribute read as a number, or none when absent or not a number.
+  // The attribute of that name, or null.
+  const SceneAttribute* findAttribute(std::string_view name) const;
+  bool hasAttribute(std::string_view name) const { return findAttribute(name) != nullptr; }
+  // The value of the attribute as written out, or none when the node has none of that name.
+  std::optional<std::string> attribute(std::string_view name) const;
+  // The text of an attribute set as text, or null (absent, or set as a number).
+  const std::string* textAttribute(std::string_view name) const;
+  // The attribute as a number: a number value, or a text that reads as one (a trailing "px"
+  // allowed); none otherwise.
   std::optional<double> numberAttribute(std::string_view name) const;
-  // Sets the attribute: a present one keeps its place, a new one goes last. Answers the node.
+  // Sets a text attribute: a present one keeps its place, a new one goes last. Answers the node.
   SceneNode& setAttribute(std::string_view name, std::string_view value);
-  // Sets a number attribute written by formatCoordinate (rounded to two decimals).
+  // Sets a number attribute, rounded to two decimals (written by formatCoordinate).
   SceneNode& setNumber(std::string_view name, double value);
   // Removes the attribute; answers whether it was there.
   bool removeAttribute(std::string_view name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,6 +8,7 @@
 
 #include "editor/model/geometry_types.h"
 #include "editor/view/scene.h"
+#include "editor/view/scene_hit_geometry.h"
 
 namespace varno {
 
@@ -50,6 +52,45 @@ struct SceneTarget {
   // not the body of a standalone pool); false over a flow, the tools layer or any other element.
   // Floating overlays above the drawing (context pad, palettes, brand mark) are the caller's.
   bool blankCanvas = true;
+};
+
+// The primitives of a scene that can take the pointer, in painting order, with their boxes in
+// diagram units: built once after a draw and asked many times (every pointer move), so that a
+// question looks at boxes first and at exact geometry only near the point. It refers to the
+// scene's nodes: build it again when the scene changes, and never use it after the scene is
+// gone.
+class SceneHitIndex {
+ public:
+  explicit SceneHitIndex(const SceneNode& root);
+
+  // See hitTestScene, sceneTargetAt, targetElementIdAt, targetFlowIdAt and isBlankCanvasAt.
+  std::optional<SceneHit> hitTest(Point point, double unitsPerPixel) const;
+  SceneTarget targetAt(Point point, double unitsPerPixel) const;
+  std::string targetElementIdAt(Point point, double unitsPerPixel) const;
+  std::string targetFlowIdAt(Point point, double unitsPerPixel) const;
+  bool isBlankCanvasAt(Point point, double unitsPerPixel) const;
+  // How many primitives can take the pointer.
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    const SceneNode* node = nullptr;
+    int container = -1;  // the parent's index in containers_
+    HitPaint paint;
+    Affine fromDiagram;      // diagram point to the primitive's own coordinates
+    double lengthScale = 1;  // how the primitive's coordinates scale into the diagram
+  };
+  struct Container {
+    const SceneNode* node = nullptr;
+    int parent = -1;
+  };
+  void add(const SceneNode& node, int container, const Affine& toDiagram, bool invertible,
+           const HitPaint& inherited, bool isRoot);
+
+  std::vector<Bounds> boxes_;  // geometry box of each entry in diagram units, outline not included
+  std::vector<double> pads_;   // half outline width of each entry: screen pixels if non-scaling, else units
+  std::vector<Entry> entries_;
+  std::vector<Container> containers_;
 };
 
 // The target at a point in diagram units, the topmost drawn node counting.

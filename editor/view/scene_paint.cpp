@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "editor/model/number_format.h"
 
@@ -143,36 +144,30 @@ double alphaOf(Rgba color) { return color.a / 255.0; }
 
 // Writes a colour member: opaque colours as "#rrggbb", colours with alpha as "#rrggbb" plus the
 // opacity attribute (multiplied into an explicit opacity), anything else as it stands.
-void appendColor(std::vector<std::pair<std::string, std::string>>& out, const char* name,
-                 const char* opacityName, const std::optional<std::string>& value,
-                 const std::optional<double>& explicitOpacity) {
-  std::optional<double> opacity = explicitOpacity;
-  if (value) {
-    auto parsed = parseColor(*value);
-    if (parsed) {
-      out.emplace_back(name, hexColor(*parsed));
-      if (parsed->a != 255) opacity = opacity.value_or(1) * alphaOf(*parsed);
-    } else {
-      out.emplace_back(name, *value);
-    }
-  }
-  if (opacity) out.emplace_back(opacityName, formatCoordinate(*opacity));
+using AttributeVisitor = std::function<void(std::string_view, std::string_view)>;
+
+// True for "#rrggbb" in lower case: written as it stands.
+bool isPlainHex(std::string_view text) {
+  if (text.size() != 7 || text.front() != '#') return false;
+  return std::all_of(text.begin() + 1, text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-const char* pointerEventsName(PointerEvents value) {
-  switch (value) {
-    case PointerEvents::Painted:
-      return "visiblePainted";
-    case PointerEvents::Fill:
-      return "visibleFill";
-    case PointerEvents::Stroke:
-      return "visibleStroke";
-    case PointerEvents::All:
-      return "visible";
-    case PointerEvents::None:
-      return "none";
+// Writes a colour member: opaque colours as "#rrggbb", colours with alpha as "#rrggbb" plus the
+// opacity attribute (multiplied into an explicit opacity), anything else as it stands.
+void visitColor(const AttributeVisitor& visit, std::string_view name, std::string_view opacityName,
+                const std::optional<std::string>& value, const std::optional<double>& explicitOpacity) {
+  std::optional<double> opacity = explicitOpacity;
+  if (value) {
+    if (isPlainHex(*value)) {
+      visit(name, *value);
+    } else if (auto parsed = parseColor(*value)) {
+      visit(name, hexColor(*parsed));
+      if (parsed->a != 255) opacity = opacity.value_or(1) * alphaOf(*parsed);
+    } else {
+      visit(name, *value);
+    }
   }
-  return "visiblePainted";
+  if (opacity) visit(opacityName, formatCoordinate(*opacity));
 }
 
 }  // namespace
@@ -206,19 +201,87 @@ Paint rootPaint(const Paint& own) {
   initial.strokeOpacity = 1;
   initial.strokeWidth = 1;
   initial.dashArray = std::vector<double>{};
-  initial.lineCap = "butt";
-  initial.lineJoin = "miter";
+  initial.lineCap = LineCap::Butt;
+  initial.lineJoin = LineJoin::Miter;
   initial.color = "#000000";
   initial.fontFamily = "sans-serif";
   initial.fontSize = 16;
   initial.fontWeight = 400;
   initial.letterSpacing = 0;
-  initial.textAnchor = "start";
-  initial.paintOrder = "normal";
+  initial.textAnchor = TextAnchor::Start;
+  initial.paintOrder = PaintOrder::Normal;
   initial.pointerEvents = PointerEvents::Painted;
   Paint out = effectivePaint(initial, own);
   if (!out.opacity) out.opacity = 1;
   return out;
+}
+
+std::string_view svgKeyword(LineCap value) {
+  switch (value) {
+    case LineCap::Butt:
+      return "butt";
+    case LineCap::Round:
+      return "round";
+    case LineCap::Square:
+      return "square";
+  }
+  return "butt";
+}
+
+std::string_view svgKeyword(LineJoin value) {
+  switch (value) {
+    case LineJoin::Miter:
+      return "miter";
+    case LineJoin::Round:
+      return "round";
+    case LineJoin::Bevel:
+      return "bevel";
+  }
+  return "miter";
+}
+
+std::string_view svgKeyword(TextAnchor value) {
+  switch (value) {
+    case TextAnchor::Start:
+      return "start";
+    case TextAnchor::Middle:
+      return "middle";
+    case TextAnchor::End:
+      return "end";
+  }
+  return "start";
+}
+
+std::string_view svgKeyword(DominantBaseline value) {
+  switch (value) {
+    case DominantBaseline::Auto:
+      return "auto";
+    case DominantBaseline::Middle:
+      return "middle";
+    case DominantBaseline::Central:
+      return "central";
+    case DominantBaseline::Hanging:
+      return "hanging";
+  }
+  return "auto";
+}
+
+std::string_view svgKeyword(PaintOrder value) { return value == PaintOrder::Stroke ? "stroke" : "normal"; }
+
+std::string_view svgKeyword(PointerEvents value) {
+  switch (value) {
+    case PointerEvents::Painted:
+      return "visiblePainted";
+    case PointerEvents::Fill:
+      return "visibleFill";
+    case PointerEvents::Stroke:
+      return "visibleStroke";
+    case PointerEvents::All:
+      return "visible";
+    case PointerEvents::None:
+      return "none";
+  }
+  return "visiblePainted";
 }
 
 std::optional<Rgba> parseColor(std::string_view text) {
@@ -243,35 +306,41 @@ std::optional<Rgba> paintColor(std::string_view paint, const Paint& effective) {
   return parseColor(paint);
 }
 
-std::vector<std::pair<std::string, std::string>> presentationAttributes(const Paint& paint) {
-  std::vector<std::pair<std::string, std::string>> out;
-  appendColor(out, "fill", "fill-opacity", paint.fill, paint.fillOpacity);
-  appendColor(out, "stroke", "stroke-opacity", paint.stroke, paint.strokeOpacity);
-  if (paint.strokeWidth) out.emplace_back("stroke-width", formatCoordinate(*paint.strokeWidth));
+void forEachPresentationAttribute(const Paint& paint, const AttributeVisitor& visit) {
+  visitColor(visit, "fill", "fill-opacity", paint.fill, paint.fillOpacity);
+  visitColor(visit, "stroke", "stroke-opacity", paint.stroke, paint.strokeOpacity);
+  if (paint.strokeWidth) visit("stroke-width", formatCoordinate(*paint.strokeWidth));
   if (paint.dashArray) {
     std::string dashes;
     for (double d : *paint.dashArray) {
       if (!dashes.empty()) dashes.push_back(' ');
       dashes += formatCoordinate(d);
     }
-    out.emplace_back("stroke-dasharray", dashes.empty() ? "none" : dashes);
+    visit("stroke-dasharray", dashes.empty() ? "none" : dashes);
   }
-  if (paint.lineCap) out.emplace_back("stroke-linecap", *paint.lineCap);
-  if (paint.lineJoin) out.emplace_back("stroke-linejoin", *paint.lineJoin);
+  if (paint.lineCap) visit("stroke-linecap", svgKeyword(*paint.lineCap));
+  if (paint.lineJoin) visit("stroke-linejoin", svgKeyword(*paint.lineJoin));
   if (paint.color) {
-    auto parsed = parseColor(*paint.color);
-    out.emplace_back("color", parsed && parsed->a == 255 ? hexColor(*parsed) : *paint.color);
+    auto parsed = isPlainHex(*paint.color) ? std::nullopt : parseColor(*paint.color);
+    visit("color", parsed && parsed->a == 255 ? hexColor(*parsed) : *paint.color);
   }
-  if (paint.opacity) out.emplace_back("opacity", formatCoordinate(*paint.opacity));
-  if (paint.fontFamily) out.emplace_back("font-family", *paint.fontFamily);
-  if (paint.fontSize) out.emplace_back("font-size", formatCoordinate(*paint.fontSize));
-  if (paint.fontWeight) out.emplace_back("font-weight", std::to_string(*paint.fontWeight));
-  if (paint.letterSpacing) out.emplace_back("letter-spacing", formatCoordinate(*paint.letterSpacing));
-  if (paint.textAnchor) out.emplace_back("text-anchor", *paint.textAnchor);
-  if (paint.dominantBaseline) out.emplace_back("dominant-baseline", *paint.dominantBaseline);
-  if (paint.paintOrder) out.emplace_back("paint-order", *paint.paintOrder);
-  if (paint.pointerEvents) out.emplace_back("pointer-events", pointerEventsName(*paint.pointerEvents));
-  if (paint.nonScalingStroke) out.emplace_back("vector-effect", "non-scaling-stroke");
+  if (paint.opacity) visit("opacity", formatCoordinate(*paint.opacity));
+  if (paint.fontFamily) visit("font-family", *paint.fontFamily);
+  if (paint.fontSize) visit("font-size", formatCoordinate(*paint.fontSize));
+  if (paint.fontWeight) visit("font-weight", std::to_string(*paint.fontWeight));
+  if (paint.letterSpacing) visit("letter-spacing", formatCoordinate(*paint.letterSpacing));
+  if (paint.textAnchor) visit("text-anchor", svgKeyword(*paint.textAnchor));
+  if (paint.dominantBaseline) visit("dominant-baseline", svgKeyword(*paint.dominantBaseline));
+  if (paint.paintOrder) visit("paint-order", svgKeyword(*paint.paintOrder));
+  if (paint.pointerEvents) visit("pointer-events", svgKeyword(*paint.pointerEvents));
+  if (paint.nonScalingStroke) visit("vector-effect", "non-scaling-stroke");
+}
+
+std::vector<std::pair<std::string, std::string>> presentationAttributes(const Paint& paint) {
+  std::vector<std::pair<std::string, std::string>> out;
+  forEachPresentationAttribute(paint, [&](std::string_view name, std::string_view value) {
+    out.emplace_back(std::string(name), std::string(value));
+  });
   return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +13,16 @@ namespace varno {
 // Which parts of a drawn node take the pointer, as SVG's pointer-events: `Painted` (the
 // default) takes the fill where it is painted and the outline where it is painted;
 // `Fill`/`Stroke` take that part whether painted or not; `All` both; `None` neither.
-enum class PointerEvents { Painted, Fill, Stroke, All, None };
+enum class PointerEvents : std::uint8_t { Painted, Fill, Stroke, All, None };
+
+enum class LineCap : std::uint8_t { Butt, Round, Square };
+enum class LineJoin : std::uint8_t { Miter, Round, Bevel };
+enum class TextAnchor : std::uint8_t { Start, Middle, End };
+// Where text sits on its y: on the alphabetic baseline (Auto), centred on it (Middle, Central),
+// or hanging below it.
+enum class DominantBaseline : std::uint8_t { Auto, Middle, Central, Hanging };
+// Normal paints fill then outline; Stroke paints the outline beneath the fill (a text halo).
+enum class PaintOrder : std::uint8_t { Normal, Stroke };
 
 // A soft glow around a drawn node (the connect-source mark).
 struct Glow {
@@ -28,25 +38,25 @@ struct Glow {
 // "none", "transparent" or "currentColor" (the node's `color`).
 struct Paint {
   std::optional<std::string> fill;
-  std::optional<double> fillOpacity;
   std::optional<std::string> stroke;
-  std::optional<double> strokeOpacity;
-  std::optional<double> strokeWidth;             // screen pixels when nonScalingStroke, else node units
-  std::optional<std::vector<double>> dashArray;  // empty: solid
-  std::optional<std::string> lineCap;            // "butt", "round", "square"
-  std::optional<std::string> lineJoin;           // "miter", "round", "bevel"
-  std::optional<std::string> color;              // what "currentColor" stands for
-  std::optional<double> opacity;
+  std::optional<std::string> color;  // what "currentColor" stands for
   std::optional<std::string> fontFamily;
+  std::optional<std::vector<double>> dashArray;  // empty: solid
+  std::optional<Glow> glow;
+  std::optional<double> fillOpacity;
+  std::optional<double> strokeOpacity;
+  std::optional<double> strokeWidth;  // screen pixels when nonScalingStroke, else node units
+  std::optional<double> opacity;
   std::optional<double> fontSize;
-  std::optional<int> fontWeight;
   std::optional<double> letterSpacing;
-  std::optional<std::string> textAnchor;        // "start", "middle", "end"
-  std::optional<std::string> dominantBaseline;  // "middle", "central", …
-  std::optional<std::string> paintOrder;        // "stroke" paints the outline beneath the fill
+  std::optional<int> fontWeight;
+  std::optional<LineCap> lineCap;
+  std::optional<LineJoin> lineJoin;
+  std::optional<TextAnchor> textAnchor;
+  std::optional<DominantBaseline> dominantBaseline;
+  std::optional<PaintOrder> paintOrder;
   std::optional<PointerEvents> pointerEvents;
   bool nonScalingStroke = false;
-  std::optional<Glow> glow;
 
   friend bool operator==(const Paint&, const Paint&) = default;
 };
@@ -75,6 +85,14 @@ struct Rgba {
 // unknown names, malformed text).
 std::optional<Rgba> parseColor(std::string_view text);
 
+// The SVG keywords of the enumerations ("round", "middle", "stroke", …).
+std::string_view svgKeyword(LineCap value);
+std::string_view svgKeyword(LineJoin value);
+std::string_view svgKeyword(TextAnchor value);
+std::string_view svgKeyword(DominantBaseline value);
+std::string_view svgKeyword(PaintOrder value);
+std::string_view svgKeyword(PointerEvents value);
+
 // "#rrggbb" of the colour, alpha left out.
 std::string hexColor(Rgba color);
 
@@ -89,5 +107,10 @@ std::optional<Rgba> paintColor(std::string_view paint, const Paint& effective);
 // Colours with alpha are written as "#rrggbb" plus an opacity attribute so that SVG 1.1
 // readers show them; numbers go through formatCoordinate. The glow is not written.
 std::vector<std::pair<std::string, std::string>> presentationAttributes(const Paint& paint);
+
+// Calls `visit` (name, value) for each attribute of presentationAttributes, in the same order,
+// without building the list.
+void forEachPresentationAttribute(const Paint& paint,
+                                  const std::function<void(std::string_view, std::string_view)>& visit);
 
 }  // namespace varno

@@ -21,13 +21,13 @@ Paint line(std::string stroke, double width, std::vector<double> dashes = {}, bo
   Paint p = outline("none", std::move(stroke), width);
   if (!dashes.empty()) p.dashArray = std::move(dashes);
   if (round) {
-    p.lineCap = "round";
-    p.lineJoin = "round";
+    p.lineCap = LineCap::Round;
+    p.lineJoin = LineJoin::Round;
   }
   return p;
 }
 
-Paint label(const ThemeColors& c, double size, int weight, const char* anchor = "middle") {
+Paint label(const ThemeColors& c, double size, int weight, TextAnchor anchor = TextAnchor::Middle) {
   Paint p;
   p.fill = c.text;
   p.stroke = "none";
@@ -36,7 +36,7 @@ Paint label(const ThemeColors& c, double size, int weight, const char* anchor = 
   p.fontWeight = weight;
   p.letterSpacing = 0;
   p.textAnchor = anchor;
-  p.dominantBaseline = "middle";
+  p.dominantBaseline = DominantBaseline::Middle;
   p.pointerEvents = PointerEvents::None;
   return p;
 }
@@ -66,8 +66,8 @@ Theme makeScreenTheme() {
   part(t, P::AnnotationHit).paint.nonScalingStroke = false;
 
   Paint bracket = line(c.border, 1.2);
-  bracket.lineCap = "square";
-  bracket.lineJoin = "miter";
+  bracket.lineCap = LineCap::Square;
+  bracket.lineJoin = LineJoin::Miter;
   set(t, P::AnnotationBracket, bracket, false, true);
   set(t, P::GroupBox, line(c.groupBorder, 1.2, {6, 4}), false, true);
 
@@ -78,12 +78,12 @@ Theme makeScreenTheme() {
   hit.pointerEvents = PointerEvents::Stroke;
   set(t, P::FlowHitPath, hit, false, false);
   Paint defaultMarker = line(c.sequence, 1.5);
-  defaultMarker.lineCap = "round";
+  defaultMarker.lineCap = LineCap::Round;
   set(t, P::DefaultFlowMarker, defaultMarker, false, false);
 
   Paint sequenceHead = outline(c.sequence, c.sequence, 1);
   sequenceHead.nonScalingStroke = false;
-  sequenceHead.lineJoin = "round";
+  sequenceHead.lineJoin = LineJoin::Round;
   set(t, P::SequenceArrowHead, sequenceHead, false, false);
   Paint messageHead = line(c.message, 1.4, {}, true);
   messageHead.nonScalingStroke = false;
@@ -99,13 +99,13 @@ Theme makeScreenTheme() {
   set(t, P::PoolCenterLabel, label(c, 12, 700), false, false, true);
   set(t, P::LaneLabel, label(c, 12, 400), false, false, true);
   set(t, P::ShapeLabel, label(c, 12, 400), false, false, true);
-  set(t, P::AnnotationLabel, label(c, 12, 400, "start"), false, false, true);
+  set(t, P::AnnotationLabel, label(c, 12, 400, TextAnchor::Start), false, false, true);
   set(t, P::ExternalLabel, label(c, 11, 400), false, false, true);
   Paint flowLabel = label(c, 11, 400);
   flowLabel.stroke = c.surface;
   flowLabel.strokeWidth = t.flowLabelHalo;
-  flowLabel.lineJoin = "round";
-  flowLabel.paintOrder = "stroke";
+  flowLabel.lineJoin = LineJoin::Round;
+  flowLabel.paintOrder = PaintOrder::Stroke;
   set(t, P::FlowLabel, flowLabel, false, false, true);
 
   t.connectSourceGlow = Glow{c.selected, 3, 0.85};

@@ -224,7 +224,8 @@ TEST_F(DocumentControllerTest, AFailedSaveMarksTheDocumentUnsavedEvenWhenItWasCl
     std::string message;
     std::string status;
   } cases[] = {
-      {"save", false, "Quyền truy cập tài liệu không còn hợp lệ.", "Quyền truy cập tài liệu không còn hợp lệ."},
+      {"save", false, "Quyền truy cập tài liệu không còn hợp lệ.",
+       "Quyền truy cập tài liệu không còn hợp lệ."},
       {"save with a blank message", false, " \n\t ", std::string(text::kSaveFailed)},
       {"save as", true, "Phần mở rộng tệp không được hỗ trợ.", "Phần mở rộng tệp không được hỗ trợ."},
   };
@@ -270,13 +271,13 @@ TEST_F(DocumentControllerTest, ExportsHandTheirDataToTheHostAndReport) {
     StatusTone tone;
     bool result;
   } cases[] = {
-      {"svg exported", DocumentCommand::ExportSvg, std::optional(ExportedFile{"/x/a.svg", "a.svg"}), "Đã xuất a.svg",
-       StatusTone::Success, true},
+      {"svg exported", DocumentCommand::ExportSvg, std::optional(ExportedFile{"/x/a.svg", "a.svg"}),
+       "Đã xuất a.svg", StatusTone::Success, true},
       {"svg cancelled", DocumentCommand::ExportSvg, std::optional<ExportedFile>(), "Đã hủy xuất SVG",
        StatusTone::Neutral, false},
       {"svg failed", DocumentCommand::ExportSvg, fail(""), "Không thể xuất SVG.", StatusTone::Error, false},
-      {"png exported", DocumentCommand::ExportPng, std::optional(ExportedFile{"/x/a.png", "a.png"}), "Đã xuất a.png",
-       StatusTone::Success, true},
+      {"png exported", DocumentCommand::ExportPng, std::optional(ExportedFile{"/x/a.png", "a.png"}),
+       "Đã xuất a.png", StatusTone::Success, true},
       {"png cancelled", DocumentCommand::ExportPng, std::optional<ExportedFile>(), "Đã hủy xuất PNG",
        StatusTone::Neutral, false},
       {"png failed", DocumentCommand::ExportPng, fail("Dữ liệu PNG không hợp lệ hoặc quá lớn."),
@@ -336,7 +337,8 @@ TEST_F(DocumentControllerTest, TheUnsavedChangesQuestionDecidesWhetherTheActionG
   } cases[] = {
       {"new, cancel", Action::New, DirtyDecision::Cancel, true, false, false, "tạo tài liệu mới"},
       {"open, cancel", Action::Open, DirtyDecision::Cancel, true, false, false, "mở tệp khác"},
-      {"handed over, cancel", Action::Forwarded, DirtyDecision::Cancel, true, false, false, "mở tệp được chọn"},
+      {"handed over, cancel", Action::Forwarded, DirtyDecision::Cancel, true, false, false,
+       "mở tệp được chọn"},
       {"new, discard", Action::New, DirtyDecision::Discard, true, false, true, "tạo tài liệu mới"},
       {"open, discard", Action::Open, DirtyDecision::Discard, true, false, true, "mở tệp khác"},
       {"handed over, save", Action::Forwarded, DirtyDecision::Save, true, false, true, "mở tệp được chọn"},

@@ -64,7 +64,8 @@ TEST_F(ShellOperationsTest, DocumentsHandedOverBeforeReadinessWaitAndOpenInOrder
   controller.onOpenFileRequest(payloadFor("late"));
   scheduler.runAll();
   EXPECT_EQ(controller.handoverQueue().size(), 1u) << "nothing opens before the shell is ready";
-  host.ready = ForwardedBatch{{payloadFor("first"), payloadFor("second")}, {"Không thể mở tệp BPMN được chọn."}};
+  host.ready =
+      ForwardedBatch{{payloadFor("first"), payloadFor("second")}, {"Không thể mở tệp BPMN được chọn."}};
   ASSERT_TRUE(controller.markFrontendReady());
   EXPECT_TRUE(controller.handoverReady());
   EXPECT_EQ(ui.statuses.front().text, text::kStartupHandoverFailed);
@@ -172,7 +173,8 @@ TEST_F(ShellOperationsTest, ACloseRequestDuringAnOperationShowsTheWaitText) {
   EXPECT_EQ(host.exitCalls, 0);
   EXPECT_FALSE(controller.exitApproved());
   bool sawWait = false;
-  for (const StatusLine& line : ui.statuses) sawWait |= line.text == text::kWaitBeforeQuit && line.tone == StatusTone::Neutral;
+  for (const StatusLine& line : ui.statuses)
+    sawWait |= line.text == text::kWaitBeforeQuit && line.tone == StatusTone::Neutral;
   EXPECT_TRUE(sawWait);
 }
 
@@ -195,13 +197,22 @@ TEST_F(ShellOperationsTest, LinkClicks) {
     std::optional<std::string> opened;
   } cases[] = {
       {"plain click", std::vector<LinkElement>(2), LinkClick::Ignored, std::nullopt},
-      {"about link", {LinkElement{}, LinkElement{"https://tools.varno.dev/a", false, std::nullopt}}, LinkClick::Opened,
+      {"about link",
+       {LinkElement{}, LinkElement{"https://tools.varno.dev/a", false, std::nullopt}},
+       LinkClick::Opened,
        "https://tools.varno.dev/a"},
-      {"brand mark", {LinkElement{std::nullopt, true, "https://varno.dev"}}, LinkClick::Opened, "https://varno.dev/"},
+      {"brand mark",
+       {LinkElement{std::nullopt, true, "https://varno.dev"}},
+       LinkClick::Opened,
+       "https://varno.dev/"},
       {"brand mark without an address",
        {LinkElement{std::nullopt, true, std::nullopt}, LinkElement{"https://varno.dev", false, std::nullopt}},
-       LinkClick::Ignored, std::nullopt},
-      {"other host", {LinkElement{"https://example.com/", false, std::nullopt}}, LinkClick::Refused, std::nullopt},
+       LinkClick::Ignored,
+       std::nullopt},
+      {"other host",
+       {LinkElement{"https://example.com/", false, std::nullopt}},
+       LinkClick::Refused,
+       std::nullopt},
       {"not a URL", {LinkElement{"varno.dev", false, std::nullopt}}, LinkClick::Refused, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -251,8 +262,10 @@ TEST_F(ShellOperationsTest, StartUpBindsListensLoadsMarksReadyAndShowsTheVersion
   EXPECT_EQ(ui.version, "0.1.0-beta.1");
   EXPECT_EQ(automaticChecks, 1);
   EXPECT_EQ(host.readyCalls, 1);
-  EXPECT_EQ(controller.state().displayName, "cli.bpmn");
-  scheduler.runAll();
+  std::vector<std::string> opened;
+  for (const StatusLine& line : ui.statuses)
+    if (line.text.rfind(text::kOpenedPrefix, 0) == 0) opened.push_back(line.text);
+  EXPECT_EQ(opened, (std::vector<std::string>{"Đã mở cli.bpmn", "Đã mở handed.bpmn"}));
   EXPECT_EQ(controller.state().displayName, "handed.bpmn");
 
   host.events.open_file_request(payloadFor("event"));

@@ -4,6 +4,8 @@
 // and answers the unsaved-changes question from a script, a scripted host and exporter, and a
 // fixture wiring them to a controller.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -13,8 +15,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "editor/model/import_checks.h"
 #include "editor/view/modeling.h"
@@ -141,7 +141,8 @@ class FakeHost : public HostApi {
     saveAsResults.pop_front();
     return next;
   }
-  Result<std::optional<ExportedFile>> export_svg_dialog(std::string_view svg, std::string_view suggestedName) override {
+  Result<std::optional<ExportedFile>> export_svg_dialog(std::string_view svg,
+                                                        std::string_view suggestedName) override {
     svgExports.push_back({std::string(suggestedName), std::string(svg)});
     runDuring();
     return exportResult;
@@ -230,7 +231,8 @@ inline std::string bpmnWithTask(const std::string& taskName) {
   return R"(<?xml version="1.0" encoding="UTF-8"?>
 <bpmn:definitions xmlns:bpmn="http://www.omg.org/spec/BPMN/20100524/MODEL" xmlns:bpmndi="http://www.omg.org/spec/BPMN/20100524/DI" xmlns:dc="http://www.omg.org/spec/DD/20100524/DC" id="Definitions_1" targetNamespace="https://example.org/bpmn">
   <bpmn:process id="Process_1" isExecutable="false">
-    <bpmn:task id="Task_1" name=")" + taskName + R"(" />
+    <bpmn:task id="Task_1" name=")" +
+         taskName + R"(" />
   </bpmn:process>
   <bpmndi:BPMNDiagram id="Diagram_1">
     <bpmndi:BPMNPlane id="Plane_1" bpmnElement="Process_1">

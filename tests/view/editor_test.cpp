@@ -1,5 +1,3 @@
-#include "editor/view/bpmn_editor.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +7,7 @@
 #include <sstream>
 
 #include "editor/model/import_checks.h"
+#include "editor/view/bpmn_editor.h"
 #include "editor/view/export_name.h"
 #include "editor/view/modeling.h"
 #include "editor/view/varno_bpmn.h"
@@ -18,10 +17,10 @@ namespace varno {
 namespace {
 
 using testing::EditorFixture;
-using testing::EventRecorder;
-using testing::kEditorEvents;
 using ::testing::ElementsAre;
+using testing::EventRecorder;
 using ::testing::HasSubstr;
+using testing::kEditorEvents;
 
 constexpr std::string_view kSmallDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
 <bpmn:definitions xmlns:bpmn="http://www.omg.org/spec/BPMN/20100524/MODEL"
@@ -289,7 +288,8 @@ TEST(EditorImport, SaveXmlWritesTheDocumentOrNothingWithoutOne) {
 }
 
 TEST(EditorImport, ImportsEveryReferenceFixtureAndSavesIt) {
-  const std::filesystem::path folder = std::filesystem::path(VARNO_SHARED_DIR) / "fixtures" / "miwg" / "reference";
+  const std::filesystem::path folder =
+      std::filesystem::path(VARNO_SHARED_DIR) / "fixtures" / "miwg" / "reference";
   if (!std::filesystem::exists(folder)) GTEST_SKIP() << "shared fixtures not found at " << folder;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".bpmn") continue;
@@ -413,7 +413,8 @@ TEST_F(EditorSelection, SetSelectionKeepsElementsOnceAndClearSelectionEmptiesBot
   EXPECT_TRUE(model().selectedIds.empty());
   EXPECT_FALSE(f.editor->multiSelectionContext());
   ASSERT_EQ(events.entries.size(), 2u);
-  EXPECT_THAT(*events.entries[0].payload.get<std::vector<std::string>>("ids"), ElementsAre("task_2", "task_1"));
+  EXPECT_THAT(*events.entries[0].payload.get<std::vector<std::string>>("ids"),
+              ElementsAre("task_2", "task_1"));
   EXPECT_TRUE(events.entries[1].payload.get<std::vector<std::string>>("ids")->empty());
 }
 
@@ -452,7 +453,8 @@ TEST_F(EditorSelection, RemovingTheSelectionIsOneUndoStepAndIdsAreNotReused) {
   EXPECT_TRUE(model().selectedIds.empty());
   ASSERT_THAT(events.names(), ElementsAre("history.changed", "selection.deleted"));
   EXPECT_EQ(*events.entries[0].payload.get<std::string>("reason"), "selection.delete");
-  EXPECT_THAT(*events.entries[1].payload.get<std::vector<std::string>>("ids"), ElementsAre("task_2", "task_1"));
+  EXPECT_THAT(*events.entries[1].payload.get<std::vector<std::string>>("ids"),
+              ElementsAre("task_2", "task_1"));
   EXPECT_EQ(f.editor->history().size(), 1u);
 
   // New tasks never take the ids of removed ones.
@@ -468,8 +470,9 @@ TEST_F(EditorSelection, RemovingTheSelectionIsOneUndoStepAndIdsAreNotReused) {
 
 TEST_F(EditorSelection, RemovalPassesOverWhatAnEarlierRemovalTookAndHonoursItsOptions) {
   EventRecorder events(f.editor->eventBus(), {"history.changed", "selection.cut", "selection.deleted"});
-  const auto removed = f.editor->removeSelectedObjects(std::vector<std::string>{"task_1", "Flow_1", "nothing", "Flow_2"},
-                                                       {.capture = false, .eventName = "selection.cut"});
+  const auto removed =
+      f.editor->removeSelectedObjects(std::vector<std::string>{"task_1", "Flow_1", "nothing", "Flow_2"},
+                                      {.capture = false, .eventName = "selection.cut"});
   EXPECT_THAT(removed, ElementsAre("task_1"));
   EXPECT_TRUE(f.editor->history().empty());
   ASSERT_THAT(events.names(), ElementsAre("selection.cut"));

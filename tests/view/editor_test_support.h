@@ -36,9 +36,9 @@ class EventRecorder {
 
 // The event names of the editor's own operations (history, import, tools, selection, navigation).
 inline const std::vector<std::string> kEditorEvents = {
-    "history.changed", "history.undo",   "history.redo",         "import.done",        "tool.changed",
-    "element.click",   "selection.changed", "selection.deleted", "canvas.zoom",        "canvas.pan",
-    "canvas.pan.end",  "subprocess.drilldown", "subprocess.drillup", "shape.added",    "shape.removed"};
+    "history.changed", "history.undo",         "history.redo",       "import.done", "tool.changed",
+    "element.click",   "selection.changed",    "selection.deleted",  "canvas.zoom", "canvas.pan",
+    "canvas.pan.end",  "subprocess.drilldown", "subprocess.drillup", "shape.added", "shape.removed"};
 
 // A detached host area and an editor drawing into it.
 struct EditorFixture {

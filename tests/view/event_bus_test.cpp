@@ -1,10 +1,10 @@
+#include "editor/view/event_bus.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "editor/view/event_bus.h"
 
 namespace varno {
 namespace {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 #include "editor/model/ids.h"
@@ -13,8 +14,8 @@ namespace varno {
 namespace {
 
 using testing::EditorFixture;
-using testing::EventRecorder;
 using ::testing::ElementsAre;
+using testing::EventRecorder;
 
 // A model of `count` tasks in a row joined by sequence flows.
 std::unique_ptr<DiagramModel> chain(int count) {
@@ -34,7 +35,7 @@ std::unique_ptr<DiagramModel> chain(int count) {
 TEST(HistorySnapshot, EqualContentComparesEqualAndAnyChangeDoesNot) {
   auto model = chain(300);
   const HistorySnapshot first = captureSnapshot(*model);
-  EXPECT_EQ(captureSnapshot(*model), first);           // built apart, nothing shared
+  EXPECT_EQ(captureSnapshot(*model), first);          // built apart, nothing shared
   EXPECT_EQ(captureSnapshot(*model, &first), first);  // built against it
 
   struct Case {
@@ -44,8 +45,16 @@ TEST(HistorySnapshot, EqualContentComparesEqualAndAnyChangeDoesNot) {
   const Case cases[] = {
       {"a moved element", [](DiagramModel& m) { m.elements[150].bounds.x += 0.5; }},
       {"a renamed flow", [](DiagramModel& m) { m.flows[299 - 1].name = "yes"; }},
-      {"a removed element", [](DiagramModel& m) { m.elements.pop_back(); m.reindex(); }},
-      {"a swapped order", [](DiagramModel& m) { std::swap(m.elements[3], m.elements[4]); m.reindex(); }},
+      {"a removed element",
+       [](DiagramModel& m) {
+         m.elements.pop_back();
+         m.reindex();
+       }},
+      {"a swapped order",
+       [](DiagramModel& m) {
+         std::swap(m.elements[3], m.elements[4]);
+         m.reindex();
+       }},
       {"the source text", [](DiagramModel& m) { m.xml += " "; }},
       {"the selection", [](DiagramModel& m) { m.selectedIds.push_back("task_1"); }},
       {"the drill-down", [](DiagramModel& m) { m.drilldownParent = "task_2"; }},
@@ -62,35 +71,82 @@ TEST(HistorySnapshot, EqualContentComparesEqualAndAnyChangeDoesNot) {
   }
 }
 
-TEST(HistorySnapshot, UnchangedRecordsAndTheTextAreShared) {
-  auto model = chain(400);
+TEST(HistorySnapshot, UnchangedPartsAndTheTextAreShared) {
+  auto model = chain(2000);
   const HistorySnapshot first = captureSnapshot(*model);
-  model->elements[200].bounds.y += 10;
+  ASSERT_GT(first.elements.chunkCount(), 10u);
+  ASSERT_GT(first.flows.chunkCount(), 10u);
+
+  model->elements[1000].bounds.y += 10;  // one changed record
   ElementDescriptor extra;
   extra.type = "task";
-  createElementRecord(*model, extra);
-  model->flows.erase(model->flows.begin() + 5);
+  createElementRecord(*model, extra);            // one record appended
+  model->flows.erase(model->flows.begin() + 5);  // one record removed near the start
   model->reindex();
   const HistorySnapshot second = captureSnapshot(*model, &first);
 
   EXPECT_EQ(second.xml, first.xml);  // the same text object
-  const auto before = first.elements.addresses();
-  const auto after = second.elements.addresses();
-  ASSERT_EQ(after.size(), 401u);
-  std::size_t shared = 0;
-  for (std::size_t i = 0; i < 400; ++i) shared += after[i] == before[i];
-  EXPECT_EQ(shared, 399u);  // all but the moved one
-  EXPECT_NE(after[200], before[200]);
+  // Only the chunks around the three changes are new.
+  EXPECT_GE(second.elements.sharedChunksWith(first.elements), first.elements.chunkCount() - 2);
+  EXPECT_GE(second.flows.sharedChunksWith(first.flows), first.flows.chunkCount() - 1);
+  EXPECT_GE(second.usedIds.sharedGroupsWith(first.usedIds), SharedIdSet::kGroupCount - 2);
+  EXPECT_FALSE(second == first);
 
-  const auto flowsBefore = first.flows.addresses();
-  const auto flowsAfter = second.flows.addresses();
-  ASSERT_EQ(flowsAfter.size(), flowsBefore.size() - 1);
-  for (std::size_t i = 0; i < flowsAfter.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(flowsAfter[i], flowsBefore[i < 5 ? i : i + 1]);
-  }
-  // Only the groups holding the new id differ.
-  EXPECT_GE(second.usedIds.sharedGroupsWith(first.usedIds), SharedIdSet::kGroupCount / 2);
+  // Restored and captured again against its snapshot, the model shares everything.
+  const HistorySnapshot again = captureSnapshot(*second.restore(), &second);
+  EXPECT_EQ(again, second);
+  EXPECT_EQ(again.elements.sharedChunksWith(second.elements), second.elements.chunkCount());
+  EXPECT_EQ(again.flows.sharedChunksWith(second.flows), second.flows.chunkCount());
+  EXPECT_EQ(again.usedIds.sharedGroupsWith(second.usedIds), SharedIdSet::kGroupCount);
+}
+
+TEST(HistorySnapshot, KeepsEveryFieldOfEveryRecord) {
+  DiagramModel model;
+  ElementRecord element;
+  element.id = "Task_Ω";
+  element.setType("userTask");
+  element.name = "Duyệt hồ sơ rất dài để chuỗi nằm ngoài bộ đệm nhỏ";
+  element.attrs = {{"name", "x"}, {"varno:labelWidth", "40"}};
+  element.incoming = {"Flow_1"};
+  element.outgoing = {"Flow_2", "Flow_3"};
+  element.laneRefs = {"Lane_1"};
+  element.eventDefinitions = {{"timerEventDefinition", {{"id", "T1"}}}, {"messageEventDefinition", {}}};
+  element.subprocessChildren = {"a", "b"};
+  element.colors = {"#fff", "#000", "#123456"};
+  element.bounds = {1.5, -2.25, 100, 80};
+  element.di = DiShape{"Task_di", "Task_Ω", {{"id", "Task_di"}}, true, 1, 2, 3, 4};
+  element.labelWidth = 44;
+  element.processRef = "Process_1";
+  element.defaultFlowId = "Flow_2";
+  element.linkUrl = "https://example.com";
+  element.parentLaneId = "Lane_1";
+  element.childLaneRefs = {"Lane_2"};
+  element.parentPoolId = "Pool_1";
+  element.laneId = "Lane_1";
+  element.parentSubprocessId = "Sub_1";
+  element.isDeclaration = true;
+  model.appendElement(element);
+  model.appendElement(ElementRecord{});  // every field at its default
+  FlowRecord flow;
+  flow.id = "Flow_2";
+  flow.type = "messageFlow";
+  flow.name = "yes";
+  flow.attrs = {{"conditionExpression", "a > b"}};
+  flow.sourceRef = "Task_Ω";
+  flow.targetRef = "b";
+  flow.waypoints = {{0, 0}, {10.125, -3}, {std::numeric_limits<double>::max(), 7}};
+  flow.labelBounds = Bounds{1, 2, 3, 4};
+  flow.parentActivityRef = "Task_Ω";
+  model.appendFlow(flow);
+  model.appendFlow(FlowRecord{});
+
+  const auto restored = captureSnapshot(model).restore();
+  ASSERT_EQ(restored->elements.size(), 2u);
+  ASSERT_EQ(restored->flows.size(), 2u);
+  EXPECT_EQ(restored->elements[0], element);
+  EXPECT_EQ(restored->elements[1], ElementRecord{});
+  EXPECT_EQ(restored->flows[0], flow);
+  EXPECT_EQ(restored->flows[1], FlowRecord{});
 }
 
 TEST(HistorySnapshot, RestoresAnEqualDocument) {
@@ -201,7 +257,8 @@ TEST_F(EditorHistory, UndoFiresItsEventThenHistoryChangedAndLocksCapture) {
 
 TEST_F(EditorHistory, AFailingHandlerStillUnlocksHistory) {
   moveTask(10);
-  f.editor->eventBus().on("history.undo", [](const EventPayload&) { throw std::runtime_error("handler failed"); });
+  f.editor->eventBus().on("history.undo",
+                          [](const EventPayload&) { throw std::runtime_error("handler failed"); });
   EXPECT_THROW(f.editor->undo(), std::runtime_error);
   EXPECT_FALSE(f.editor->historyLocked());
   EXPECT_EQ(taskX(), 200);  // the model was restored before the handler ran

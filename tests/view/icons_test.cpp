@@ -11,7 +11,7 @@ namespace {
 
 std::string geometry(const IconPrimitive& p, std::string_view name) {
   for (const SceneAttribute& a : p.geometry)
-    if (a.name == name) return a.value;
+    if (a.name == name) return a.value();
   return "?";
 }
 
@@ -279,8 +279,8 @@ TEST(IconGroup, ClassesAttributesAndPaintOfThePrimitives) {
             "d=\"m6.5 6.5 11 11m0-11-11 11\"/></g>");
   EXPECT_EQ(group.children[0].paint.strokeWidth, 2.2);
 
-  EXPECT_EQ(createVarnoIconGroup("a b:c/ä").classes[1], "varno-icon-a-b-c--");
-  EXPECT_EQ(createVarnoIconGroup("task").attribute("transform"), nullptr);
+  EXPECT_EQ(createVarnoIconGroup("a b:c/ä").classNames()[1], "varno-icon-a-b-c--");
+  EXPECT_FALSE(createVarnoIconGroup("task").hasAttribute("transform"));
 
   struct RoleCase {
     IconRole role;
@@ -306,8 +306,8 @@ TEST(IconGroup, ClassesAttributesAndPaintOfThePrimitives) {
   for (const std::string& name : iconNames()) {
     for (const SceneNode& primitive : createVarnoIconGroup(name).children) {
       SCOPED_TRACE(name);
-      EXPECT_EQ(primitive.paint.lineCap, "round");
-      EXPECT_EQ(primitive.paint.lineJoin, "round");
+      EXPECT_EQ(primitive.paint.lineCap, LineCap::Round);
+      EXPECT_EQ(primitive.paint.lineJoin, LineJoin::Round);
       EXPECT_TRUE(primitive.paint.nonScalingStroke);
     }
   }
@@ -315,7 +315,7 @@ TEST(IconGroup, ClassesAttributesAndPaintOfThePrimitives) {
 
 TEST(IconPicture, StandAloneSvg) {
   const SceneNode hidden = createVarnoIcon("zoom-in", {.size = 22, .className = "tool-icon"});
-  EXPECT_EQ(hidden.classText(), "varno-icon-svg tool-icon");
+  EXPECT_EQ(hidden.classes, "varno-icon-svg tool-icon");
   EXPECT_EQ(*hidden.attribute("viewBox"), "0 0 24 24");
   EXPECT_EQ(*hidden.attribute("width"), "22");
   EXPECT_EQ(*hidden.attribute("height"), "22");
@@ -326,7 +326,7 @@ TEST(IconPicture, StandAloneSvg) {
 
   const SceneNode titled = createVarnoIcon("undo", {.title = "Undo"});
   EXPECT_EQ(*titled.attribute("width"), "24");
-  EXPECT_EQ(titled.attribute("aria-hidden"), nullptr);
+  EXPECT_FALSE(titled.hasAttribute("aria-hidden"));
   ASSERT_EQ(titled.children.size(), 2u);
   EXPECT_EQ(titled.children[0].tag, "title");
   EXPECT_EQ(titled.children[0].text, "Undo");

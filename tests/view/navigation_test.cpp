@@ -13,8 +13,8 @@ namespace varno {
 namespace {
 
 using testing::EditorFixture;
-using testing::EventRecorder;
 using ::testing::ElementsAre;
+using testing::EventRecorder;
 
 void expectBounds(const Bounds& actual, const Bounds& expected) {
   EXPECT_NEAR(actual.x, expected.x, 1e-9);
@@ -153,7 +153,8 @@ TEST_F(EditorNavigation, PointerPanFollowsThePointerAndEndsWithAnEvent) {
   f.editor->canvas().viewbox({.x = 0, .y = 0, .width = 400, .height = 400});
   f.editor->setCanvasRect({0, 0, 1000, 500});  // 0.8 units per pixel
   EventRecorder events(f.editor->eventBus(), {"canvas.pan", "canvas.pan.end"});
-  ASSERT_TRUE(f.editor->navigationPointerDown({.clientX = 500, .clientY = 200, .button = PointerButton::Middle}));
+  ASSERT_TRUE(
+      f.editor->navigationPointerDown({.clientX = 500, .clientY = 200, .button = PointerButton::Middle}));
   EXPECT_TRUE(f.editor->surface()->panning);
   EXPECT_TRUE(f.editor->pan({.clientX = 600, .clientY = 150}));
   EXPECT_DOUBLE_EQ(f.editor->viewBox().x, -80);
@@ -234,8 +235,10 @@ TEST_F(EditorNavigation, DrillingDownShowsTheSubprocessContentAndDrillingUpFitsT
   EXPECT_EQ(f.editor->model()->drilldownParent, "");
   EXPECT_EQ(f.editor->viewBox(), whole);
   EXPECT_EQ(f.editor->visibleFlows().size(), 3u);
-  ASSERT_THAT(events.names(), ElementsAre("subprocess.drilldown", "subprocess.drilldown", "subprocess.drillup"));
-  EXPECT_EQ(*events.entries[0].payload.get<const ElementRecord*>("element"), f.editor->model()->element(empty));
+  ASSERT_THAT(events.names(),
+              ElementsAre("subprocess.drilldown", "subprocess.drilldown", "subprocess.drillup"));
+  EXPECT_EQ(*events.entries[0].payload.get<const ElementRecord*>("element"),
+            f.editor->model()->element(empty));
   EXPECT_EQ(*events.entries[2].payload.get<std::string>("parent"), full);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "editor/view/scene_paint.h"
 #include "editor/view/theme.h"
 
@@ -83,7 +85,7 @@ TEST(SceneSerialisation, PaintBecomesPresentationAttributesReadableWithoutCss) {
   node.paint.stroke = "rgba(248,250,252,.96)";
   node.paint.strokeWidth = 1.35;
   node.paint.dashArray = std::vector<double>{5, 4};
-  node.paint.lineCap = "round";
+  node.paint.lineCap = LineCap::Round;
   node.paint.nonScalingStroke = true;
   EXPECT_EQ(serializeScene(node),
             "<path d=\"M 0 0 L 10 0\" fill=\"#ffffff\" fill-opacity=\"0.01\" stroke=\"#f8fafc\" "
@@ -105,11 +107,19 @@ TEST(SceneSerialisation, PaintBecomesPresentationAttributesReadableWithoutCss) {
 
 TEST(SceneNodeTest, ClassesAndStyleProperties) {
   SceneNode node = makeGroup("a b  a");
-  EXPECT_EQ(node.classText(), "a b");
-  node.addClass("is-selected").addClass("");
+  EXPECT_EQ(node.classes, "a b");
+  node.addClass("is-selected").addClass("").addClass("two words");
   EXPECT_TRUE(node.hasClass("is-selected"));
+  EXPECT_FALSE(node.hasClass("is"));
+  EXPECT_FALSE(node.hasClass("selected"));
   EXPECT_TRUE(node.removeClass("a"));
-  EXPECT_EQ(node.classText(), "b is-selected");
+  EXPECT_EQ(node.classes, "b is-selected");
+  node.addClasses("c d");
+  EXPECT_TRUE(node.removeClass("is-selected"));
+  EXPECT_TRUE(node.removeClass("d"));
+  EXPECT_FALSE(node.removeClass("d"));
+  EXPECT_EQ(node.classes, "b c");
+  EXPECT_EQ(node.classNames(), (std::vector<std::string_view>{"b", "c"}));
 
   node.setStyleProperty("--kb-fill", "#ff0000").setStyleProperty("--kb-stroke", "");
   node.setStyleProperty("--kb-text", "#111").setStyleProperty("--kb-fill", "#00ff00");
@@ -121,11 +131,21 @@ TEST(SceneNodeTest, ClassesAndStyleProperties) {
 TEST(SceneNodeTest, NumberAttributes) {
   SceneNode node("rect");
   node.setAttribute("a", "12.5").setAttribute("b", "12px").setAttribute("c", "12em").setAttribute("d", "");
+  node.setNumber("e", 1.005).setNumber("f", std::nan(""));
   EXPECT_EQ(node.numberAttribute("a"), 12.5);
   EXPECT_EQ(node.numberAttribute("b"), 12);
   EXPECT_EQ(node.numberAttribute("c"), std::nullopt);
   EXPECT_EQ(node.numberAttribute("d"), std::nullopt);
   EXPECT_EQ(node.numberAttribute("missing"), std::nullopt);
+  // Numbers are kept rounded to two decimals and written when the scene is written.
+  EXPECT_EQ(node.numberAttribute("e"), 1.01);
+  EXPECT_EQ(node.attribute("e"), "1.01");
+  EXPECT_EQ(node.textAttribute("e"), nullptr);
+  EXPECT_EQ(node.attribute("f"), "0");
+  EXPECT_EQ(node.attribute("missing"), std::nullopt);
+  // Setting text over a number (and back) keeps the attribute's place.
+  node.setAttribute("e", "auto").setNumber("a", 3);
+  EXPECT_EQ(serializeScene(node), "<rect a=\"3\" b=\"12px\" c=\"12em\" d=\"\" e=\"auto\" f=\"0\"/>");
 }
 
 TEST(SceneNodeTest, BuildersWriteGeometryInSvgOrder) {
