@@ -421,6 +421,7 @@ std::size_t countNodes(const SceneNode& root) {
 
 std::string serializeScene(const SceneNode& root, const SerializeOptions& options) {
   std::string out;
+  out.reserve(countNodes(root) * 160);  // about the size of a drawn primitive with its paint
   appendSerializedScene(out, root, options);
   return out;
 }

@@ -1,9 +1,7 @@
 #include "editor/view/scene_hit_test.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <numbers>
 
 #include "editor/view/scene_transform.h"
 

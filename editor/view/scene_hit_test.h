@@ -12,9 +12,6 @@
 
 namespace varno {
 
-// Half the width of a flow's hit path in screen pixels: a flow is hit within 12 px of its line.
-inline constexpr double kFlowHitHalfWidth = 12;
-
 // The topmost drawn primitive under a point and the nodes above it.
 struct SceneHit {
   const SceneNode* node = nullptr;          // the primitive that takes the pointer at the point
@@ -32,7 +29,8 @@ struct SceneHit {
 // pointer-events decide, see PointerEvents); outlines of non-scaling strokes count
 // `strokeWidth / 2` screen pixels either side of the line, turned into diagram units with
 // `unitsPerPixel`. Transforms are followed; definitions, titles and style elements are never
-// hit; nodes with display="none" are skipped with their subtrees.
+// hit; nodes with display="none" are skipped with their subtrees. This and the functions below
+// answer one question each; for many questions about one scene, build a SceneHitIndex.
 std::optional<SceneHit> hitTestScene(const SceneNode& root, Point point, double unitsPerPixel);
 
 // What a press at a point of the drawing lands on.

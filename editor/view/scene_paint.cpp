@@ -149,7 +149,8 @@ using AttributeVisitor = std::function<void(std::string_view, std::string_view)>
 // True for "#rrggbb" in lower case: written as it stands.
 bool isPlainHex(std::string_view text) {
   if (text.size() != 7 || text.front() != '#') return false;
-  return std::all_of(text.begin() + 1, text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return std::all_of(text.begin() + 1, text.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // Writes a colour member: opaque colours as "#rrggbb", colours with alpha as "#rrggbb" plus the

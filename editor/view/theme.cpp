@@ -74,7 +74,7 @@ Theme makeScreenTheme() {
   set(t, P::SequenceLine, line(c.sequence, 1.35, {}, true), false, false);
   set(t, P::MessageLine, line(c.message, 1.35, {5, 4}), false, false);
   set(t, P::AssociationLine, line(c.message, 1.35, {3, 4}), false, false);
-  Paint hit = line("transparent", 24);
+  Paint hit = line("transparent", kFlowHitPathWidth);
   hit.pointerEvents = PointerEvents::Stroke;
   set(t, P::FlowHitPath, hit, false, false);
   Paint defaultMarker = line(c.sequence, 1.5);

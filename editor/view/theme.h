@@ -10,6 +10,10 @@
 
 namespace varno {
 
+// Width in screen pixels of the invisible hit path under every flow: a flow takes the pointer
+// within 12 px of its line at any zoom.
+inline constexpr double kFlowHitPathWidth = 24;
+
 // The named colours of the editor's palette.
 struct ThemeColors {
   std::string bg = "#f7fafc";            // shell background around the drawing

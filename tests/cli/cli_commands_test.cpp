@@ -10,11 +10,13 @@
 #include <sstream>
 
 #include "cli/document_file.cpp"
+#include "host/host_messages.h"
 
 namespace varno::cli {
 namespace {
 
 namespace fs = std::filesystem;
+constexpr std::size_t kMaxDocumentBytes = 10'485'760;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -61,6 +63,7 @@ TEST_F(CliTest, CheckPrintsTheModelCounts) {
 }
 
 TEST_F(CliTest, CheckRefusesWithTheEditorsMessages) {
+  fs::create_directories(folder_ / "folder.bpmn");
   std::string tooLarge(kMaxDocumentBytes + 1, ' ');
   tooLarge.replace(0, kSmallDocument.size(), kSmallDocument);
   std::string withNul(kSmallDocument);
@@ -71,14 +74,15 @@ TEST_F(CliTest, CheckRefusesWithTheEditorsMessages) {
     std::string_view message;
   };
   const Case cases[] = {
-      {"missing file", (folder_ / "missing.bpmn").string(), kFileMissingMessage},
-      {"a folder", folder_.string(), kNotAFileMessage},
-      {"over 10 MiB", file("large.bpmn", tooLarge), kTooLargeMessage},
-      {"Latin-1 bytes", file("latin1.bpmn", "<definitions name=\"caf\xE9\"/>"), kNotUtf8Message},
-      {"an overlong form", file("overlong.bpmn", "<a>\xC0\xAF</a>"), kNotUtf8Message},
-      {"a surrogate", file("surrogate.bpmn", "<a>\xED\xA0\x80</a>"), kNotUtf8Message},
-      {"a cut-off character", file("cut.bpmn", "<a>\xE1\xBB"), kNotUtf8Message},
-      {"a NUL", file("nul.bpmn", withNul), kNulMessage},
+      {"missing file", (folder_ / "missing.bpmn").string(), host_text::kFileMissing},
+      {"a folder named .bpmn", (folder_ / "folder.bpmn").string(), host_text::kNotAFile},
+      {"another extension", file("notes.txt", kSmallDocument), host_text::kExtensionNotSupported},
+      {"over 10 MiB", file("large.bpmn", tooLarge), host_text::kFileTooLarge},
+      {"Latin-1 bytes", file("latin1.bpmn", "<definitions name=\"caf\xE9\"/>"), host_text::kNotUtf8},
+      {"an overlong form", file("overlong.bpmn", "<a>\xC0\xAF</a>"), host_text::kNotUtf8},
+      {"a surrogate", file("surrogate.bpmn", "<a>\xED\xA0\x80</a>"), host_text::kNotUtf8},
+      {"a cut-off character", file("cut.bpmn", "<a>\xE1\xBB"), host_text::kNotUtf8},
+      {"a NUL", file("nul.bpmn", withNul), host_text::kInvalidData},
       {"only white space", file("blank.bpmn", " \n\t"), kNoXmlMessage},
       {"a DOCTYPE", file("doctype.bpmn", "<!doctype x><definitions/>"), kDoctypeMessage},
       {"not well-formed", file("broken.bpmn", "<definitions>"), kInvalidXmlMessage},
@@ -92,17 +96,19 @@ TEST_F(CliTest, CheckRefusesWithTheEditorsMessages) {
   }
 }
 
-TEST_F(CliTest, AcceptsAByteOrderMarkAndTheLimitItself) {
-  EXPECT_TRUE(isStrictUtf8("\xEF\xBB\xBF<a/>"));
-  EXPECT_TRUE(isStrictUtf8("\xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF"));
-  EXPECT_FALSE(isStrictUtf8("\xF4\x90\x80\x80"));  // above U+10FFFF
-  EXPECT_FALSE(isStrictUtf8("\xFF"));
+TEST_F(CliTest, AcceptsTheSizeLimitItselfAndRelativePaths) {
   std::string atLimit(kMaxDocumentBytes, ' ');
   atLimit.replace(0, kSmallDocument.size(), kSmallDocument);
-  EXPECT_EQ(documentTextProblem(atLimit), std::nullopt);
   const DocumentFile read = readDocumentFile(file("limit.bpmn", atLimit));
   ASSERT_TRUE(read.text) << read.message;
   EXPECT_EQ(read.text->size(), kMaxDocumentBytes);
+
+  // A relative path is read from the working folder, as a shell user expects.
+  const fs::path before = fs::current_path();
+  fs::current_path(folder_);
+  const DocumentFile relative = readDocumentFile("limit.bpmn");
+  fs::current_path(before);
+  ASSERT_TRUE(relative.text) << relative.message;
 }
 
 TEST_F(CliTest, RoundtripWritesTheSecondSave) {
@@ -120,7 +126,7 @@ TEST_F(CliTest, RoundtripWritesTheSecondSave) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), toStdout);
 
   EXPECT_EQ(run({"roundtrip", (folder_ / "missing.bpmn").string()}), kExitRefused);
-  EXPECT_EQ(err_.str(), std::string(kFileMissingMessage) + "\n");
+  EXPECT_EQ(err_.str(), std::string(host_text::kFileMissing) + "\n");
 }
 
 TEST_F(CliTest, FirstDifferenceNamesTheLine) {

@@ -134,6 +134,28 @@ TEST(SceneHitTest, TopmostDrawnNodeDecides) {
   }
 }
 
+TEST(SceneHitTest, AnIndexBuiltOnceAnswersEveryQuestion) {
+  const SceneNode scene = sampleScene();
+  const SceneHitIndex index(scene);
+  // Labels, markers, hidden nodes and definitions never take the pointer and are left out.
+  EXPECT_EQ(index.size(), 13u);
+  const Point points[] = {{210, 230}, {280, 200}, {150, 200}, {150, 211}, {150, 213},
+                          {10, 100},  {300, 500}, {500, 200}, {80.3, 70}, {700, 700}};
+  for (double unitsPerPixel : {0.5, 1.0, 2.0}) {
+    for (Point p : points) {
+      SCOPED_TRACE(testing::Message() << p.x << "," << p.y << " at " << unitsPerPixel);
+      const SceneTarget fromIndex = index.targetAt(p, unitsPerPixel);
+      const SceneTarget oneOff = sceneTargetAt(scene, p, unitsPerPixel);
+      EXPECT_EQ(fromIndex.kind, oneOff.kind);
+      EXPECT_EQ(fromIndex.id, oneOff.id);
+      EXPECT_EQ(fromIndex.primitive, oneOff.primitive);
+      EXPECT_EQ(fromIndex.blankCanvas, oneOff.blankCanvas);
+    }
+  }
+  EXPECT_EQ(index.targetFlowIdAt({150, 213}, 1), "");
+  EXPECT_EQ(index.targetFlowIdAt({150, 213}, 2), "Flow_1");
+}
+
 TEST(SceneHitTest, FlowHitPathIsTwentyFourScreenPixelsWideAtAnyZoom) {
   SceneNode root("svg");
   SceneNode flow = makeGroup("varno-bpmn-flow");

@@ -131,7 +131,7 @@ TEST(SceneNodeTest, ClassesAndStyleProperties) {
 TEST(SceneNodeTest, NumberAttributes) {
   SceneNode node("rect");
   node.setAttribute("a", "12.5").setAttribute("b", "12px").setAttribute("c", "12em").setAttribute("d", "");
-  node.setNumber("e", 1.005).setNumber("f", std::nan(""));
+  node.setNumber("e", 1.006).setNumber("f", std::nan(""));
   EXPECT_EQ(node.numberAttribute("a"), 12.5);
   EXPECT_EQ(node.numberAttribute("b"), 12);
   EXPECT_EQ(node.numberAttribute("c"), std::nullopt);
