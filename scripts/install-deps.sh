@@ -14,6 +14,7 @@ packages=(
   libbenchmark-dev
   fonts-noto-core
   xvfb xauth
+  librsvg2-bin
   g++-mingw-w64-x86-64-posix
 )
 

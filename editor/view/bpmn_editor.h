@@ -29,7 +29,7 @@ class BpmnEditor;
 inline constexpr std::string_view kRequiresContainerMessage = "Varno BPMN requires a container.";
 inline constexpr std::string_view kNoModelSuppliedWarning = "No model supplied.";
 // Reference of the product logo among the editor's own assets.
-inline constexpr std::string_view kDefaultLogoSrc = "assets/varno-logo.png";
+inline constexpr std::string_view kDefaultLogoSrc = "assets/logo.png";
 // Class the host area carries while an editor lives in it.
 inline constexpr std::string_view kHostAreaClass = "varno-bpmn-host";
 inline constexpr std::string_view kMultiSelectionId = "__multi-selection__";
