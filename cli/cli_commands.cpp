@@ -1,5 +1,6 @@
 #include "cli/cli_commands.h"
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -12,6 +13,9 @@
 #include "editor/model/import_checks.h"
 #include "editor/model/new_document.h"
 #include "editor/model/rules.h"
+#include "editor/view/bpmn_editor.h"
+#include "editor/view/editor_export.h"
+#include "editor/view/host_area.h"
 
 namespace varno::cli {
 
@@ -104,6 +108,62 @@ int roundtrip(const std::string& path, const std::optional<std::string>& outputP
   return kExitOk;
 }
 
+// The folder the editor's logo reference is resolved against: the source tree this tool was
+// built from when its assets are there, else the current folder.
+std::string assetBase() {
+  const std::filesystem::path sourceRoot = std::filesystem::path(__FILE__).parent_path().parent_path();
+  std::error_code ec;
+  if (std::filesystem::exists(sourceRoot / kDefaultLogoSrc, ec)) return sourceRoot.string();
+  return std::filesystem::current_path(ec).string();
+}
+
+// Imports FILE into an editor, fits the view and writes the whole diagram as SVG or PNG to OUT.
+int exportImage(const std::string& path, const std::string& outputPath, bool png, std::ostream& err) {
+  DocumentFile file = readDocumentFile(path);
+  if (!file.text) {
+    err << file.message << '\n';
+    return kExitRefused;
+  }
+  HostArea area;
+  EditorOptions options;
+  options.container = &area;
+  options.source = path;
+  Modeler editor(std::move(options));
+  try {
+    checkBeforeImport(*file.text);
+    editor.importXML(*file.text);
+  } catch (const ImportError& refusal) {
+    err << refusal.what() << '\n';
+    return kExitRefused;
+  }
+  editor.fit();
+  std::string data;
+  try {
+    const std::string svg = saveSVG(editor, assetBase()).svg;
+    if (png) {
+      const std::vector<std::uint8_t> bytes = renderPngBytes(svg);
+      data.assign(bytes.begin(), bytes.end());
+    } else {
+      data = svg;
+    }
+  } catch (const ExportError& error) {
+    err << error.what() << '\n';
+    return kExitRefused;
+  }
+  if (data.empty()) {
+    err << "Nothing was drawn to export.\n";
+    return kExitRefused;
+  }
+  std::ofstream out(outputPath, std::ios::binary | std::ios::trunc);
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+  out.close();
+  if (!out) {
+    err << "Cannot write " << outputPath << '\n';
+    return kExitRefused;
+  }
+  return kExitOk;
+}
+
 int usageError(std::string_view problem, std::ostream& err) {
   err << "varno-bpmn-cli: " << problem << "\nRun 'varno-bpmn-cli --help' for usage.\n";
   return kExitUsage;
@@ -127,6 +187,10 @@ std::string usageText() {
          "                           read back before the next). Writes the second save to\n"
          "                           OUT, or to standard output, and fails when the third\n"
          "                           save differs from the second.\n"
+         "  svg FILE -o OUT          Import FILE, fit the view and write the whole diagram\n"
+         "                           as a standalone SVG image to OUT.\n"
+         "  png FILE -o OUT          The same as a PNG image (white background, at most\n"
+         "                           8192 pixels a side and 16,777,216 pixels).\n"
          "  new                      Print the text of a new, empty document.\n"
          "  --help, -h               Show this help.\n"
          "\n"
@@ -166,6 +230,22 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (!file) return usageError("'roundtrip' needs a FILE", err);
     return roundtrip(*file, output, out, err);
+  }
+  if (command == "svg" || command == "png") {
+    std::optional<std::string> file;
+    std::optional<std::string> output;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      if (args[i] == "-o" || args[i] == "--output") {
+        if (i + 1 >= args.size() || output) return usageError("'-o' needs one OUT file", err);
+        output = args[++i];
+      } else if (!file) {
+        file = args[i];
+      } else {
+        return usageError("'" + command + "' takes one FILE", err);
+      }
+    }
+    if (!file || !output) return usageError("'" + command + "' needs a FILE and '-o OUT'", err);
+    return exportImage(*file, *output, command == "png", err);
   }
   return usageError("unknown command '" + command + "'", err);
 }

@@ -6,7 +6,9 @@
 #include <numeric>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "editor/geometry/lane_support.h"
 #include "editor/geometry/lanes.h"
 #include "editor/geometry/routing.h"
 
@@ -22,27 +24,28 @@ constexpr std::size_t kUnlevelledPerColumn = 4;
 
 bool isLaidOutByGrid(const ElementRecord& e) { return !isContainerCategory(e.category); }
 
-// Sequence-flow distance of each element from the nearest start event.
-std::unordered_map<std::string, std::size_t> levelsFromStartEvents(const DiagramModel& model) {
-  std::unordered_map<std::string, std::vector<std::string>> successors;
+// Sequence-flow distance of each element from the nearest start event, by id; the ids view the
+// model's records, which must not change while the answer is in use.
+std::unordered_map<std::string_view, std::size_t> levelsFromStartEvents(const DiagramModel& model) {
+  std::unordered_map<std::string_view, std::vector<std::string_view>> successors;
   for (const FlowRecord& flow : model.flows)
     if (flow.type == "sequenceFlow" && !flow.sourceRef.empty() && !flow.targetRef.empty())
       successors[flow.sourceRef].push_back(flow.targetRef);
 
-  std::unordered_map<std::string, std::size_t> level;
-  std::deque<std::string> queue;
+  std::unordered_map<std::string_view, std::size_t> level;
+  std::deque<std::string_view> queue;
   for (const ElementRecord& e : model.elements) {
     if (e.type != "startEvent" || !isLaidOutByGrid(e)) continue;
     level[e.id] = 0;
     queue.push_back(e.id);
   }
   while (!queue.empty()) {
-    const std::string id = std::move(queue.front());
+    const std::string_view id = queue.front();
     queue.pop_front();
     const auto next = successors.find(id);
     if (next == successors.end()) continue;
     const std::size_t nextLevel = level[id] + 1;
-    for (const std::string& target : next->second) {
+    for (const std::string_view target : next->second) {
       auto [it, inserted] = level.try_emplace(target, nextLevel);
       if (!inserted && it->second <= nextLevel) continue;
       it->second = nextLevel;
@@ -55,7 +58,21 @@ std::unordered_map<std::string, std::size_t> levelsFromStartEvents(const Diagram
 }  // namespace
 
 DiagramModel& layoutMissingShapes(DiagramModel& model) {
-  const auto level = levelsFromStartEvents(model);
+  // Only elements without a diagram shape are placed. Their columns come from sequence-flow
+  // levels only when one of them is a start event or the target of a sequence flow.
+  std::unordered_set<std::string_view> missing;
+  bool levelled = false;
+  for (const ElementRecord& e : model.elements) {
+    if (!isLaidOutByGrid(e) || e.di) continue;
+    missing.insert(e.id);
+    levelled = levelled || e.type == "startEvent";
+  }
+  if (missing.empty()) return model;
+  for (std::size_t f = 0; f < model.flows.size() && !levelled; ++f) {
+    const FlowRecord& flow = model.flows[f];
+    levelled = flow.type == "sequenceFlow" && missing.contains(flow.targetRef);
+  }
+  const auto level = levelled ? levelsFromStartEvents(model) : decltype(levelsFromStartEvents(model))();
   std::map<std::size_t, std::size_t> rowsUsed;  // column -> elements placed in it so far
   std::size_t index = 0;
   for (ElementRecord& e : model.elements) {
@@ -105,10 +122,9 @@ DiagramModel& linkLanes(DiagramModel& model) {
     return model.elements[a].bounds.area() < model.elements[b].bounds.area();
   });
   for (std::size_t i : lanes) {
-    const std::string laneId = model.elements[i].id;
-    const std::vector<std::string> refs = model.elements[i].laneRefs;
-    for (const std::string& ref : refs)
-      if (ElementRecord* node = model.element(ref); node && !node->laneId) node->laneId = laneId;
+    const ElementRecord& lane = model.elements[i];  // only other fields than id and laneRefs change below
+    for (const std::string& ref : lane.laneRefs)
+      if (ElementRecord* node = model.element(ref); node && !node->laneId) node->laneId = lane.id;
   }
   return model;
 }
@@ -121,7 +137,7 @@ DiagramModel readBpmn(std::string_view text, const ReadBpmnOptions& options) {
   for (const ElementRecord& e : model.elements)
     if (e.category == Category::Pool) poolIds.push_back(e.id);
   IdSet changed;
-  for (const std::string& poolId : poolIds) layoutLaneStack(model, poolId, changed);
+  lane_support::layoutLaneStacks(model, poolIds, changed);
   routeFlows(model);
   return model;
 }

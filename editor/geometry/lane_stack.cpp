@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "editor/geometry/lane_layout_index.h"
 #include "editor/geometry/lane_support.h"
 #include "editor/geometry/lanes.h"
 #include "editor/model/element_helpers.h"
@@ -14,6 +15,7 @@ using lane_support::differs;
 using lane_support::isContent;
 using lane_support::isLane;
 using lane_support::isPool;
+using lane_support::LaneLayoutIndex;
 using lane_support::shiftElements;
 using lane_support::sortByTop;
 
@@ -66,6 +68,8 @@ void closeGaps(DiagramModel& model, const std::vector<std::string>& sorted, cons
   }
 }
 
+// The stack layout by model scans: cheapest for one container, and the only one exact for
+// models whose id lookup does not lead every element back to itself.
 void layoutStack(DiagramModel& model, const std::string& containerId, IdSet& changed, IdSet& active) {
   if (active.contains(containerId)) return;  // a parent chain that loops back on itself
   active.insert(containerId);
@@ -103,12 +107,145 @@ void layoutStack(DiagramModel& model, const std::string& containerId, IdSet& cha
   active.erase(containerId);
 }
 
+// The same layout on element positions, asking a containment index instead of scanning the
+// model for every lane; for passes over many containers of a model whose every element is
+// found under its own id.
+class IndexedStackLayout {
+ public:
+  IndexedStackLayout(DiagramModel& model, LaneLayoutIndex& index, IdSet& changed)
+      : model_(model),
+        index_(index),
+        changed_(changed),
+        active_(model.elements.size(), 0),
+        taken_(model.elements.size(), 0) {}
+
+  void layout(std::size_t containerPosition) {
+    if (active_[containerPosition]) return;  // a parent chain that loops back on itself
+    active_[containerPosition] = 1;
+    std::vector<std::size_t> stack;
+    index_.childLanes(containerPosition, stack);
+    if (!stack.empty()) {
+      std::sort(stack.begin(), stack.end(), [&](std::size_t a, std::size_t b) {
+        const ElementRecord& ea = at(a);
+        const ElementRecord& eb = at(b);
+        if (ea.bounds.y != eb.bounds.y) return ea.bounds.y < eb.bounds.y;
+        return ea.id < eb.id;
+      });
+      for (std::size_t lane : stack) layout(lane);
+      closeGaps(stack);
+
+      const std::size_t last = stack.back();
+      double contentBottom = at(last).bounds.y + kMinLaneHeight;
+      std::vector<std::size_t> inside;
+      index_.laneContents(last, inside);
+      for (std::size_t p : inside)
+        if (!isLane(at(p))) contentBottom = std::max(contentBottom, at(p).bounds.bottom() + kLaneContentMarginY);
+      for (const auto& id : at(last).laneRefs) {
+        const ElementRecord* e = model_.element(id);
+        if (e && !isLane(*e)) contentBottom = std::max(contentBottom, e->bounds.bottom() + kLaneContentMarginY);
+      }
+
+      ElementRecord& container = at(containerPosition);
+      const double newBottom = std::max(container.bounds.bottom(), contentBottom);
+      if (newBottom > container.bounds.bottom() + kLayoutTolerance) {
+        container.bounds.height = newBottom - container.bounds.y;
+        changed_.insert(container.id);
+      }
+
+      ElementRecord& lastLane = at(last);
+      const double newHeight = std::max(kMinLaneHeight, newBottom - lastLane.bounds.y);
+      if (differs(newHeight, lastLane.bounds.height)) {
+        lastLane.bounds.height = newHeight;
+        changed_.insert(lastLane.id);
+        layout(last);
+      }
+    }
+    active_[containerPosition] = 0;
+  }
+
+ private:
+  ElementRecord& at(std::size_t position) { return model_.elements[position]; }
+
+  // closeGaps with nothing excluded. The groups are taken at the first shift: nothing has
+  // moved before it, so they are the groups of the stack as it was.
+  void closeGaps(const std::vector<std::size_t>& sorted) {
+    std::vector<std::vector<std::size_t>> groups;
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+      const double previousBottom = at(sorted[i - 1]).bounds.bottom();
+      const double top = at(sorted[i]).bounds.y;
+      if (!differs(top, previousBottom)) continue;
+      if (groups.empty()) groups = laneGroups(sorted);
+      shiftGroup(groups[i], previousBottom - top);
+    }
+  }
+
+  // laneGroups: each lane with what it holds, an element held by several carried by the first.
+  std::vector<std::vector<std::size_t>> laneGroups(const std::vector<std::size_t>& lanes) {
+    std::vector<std::vector<std::size_t>> groups;
+    std::vector<std::size_t> marked(lanes);
+    for (std::size_t lane : lanes) taken_[lane] = 1;
+    std::vector<std::size_t> inside;
+    for (std::size_t lane : lanes) {
+      std::vector<std::size_t> group{lane};
+      index_.laneContents(lane, inside);
+      for (std::size_t p : inside) {
+        if (taken_[p]) continue;
+        taken_[p] = 1;
+        marked.push_back(p);
+        group.push_back(p);
+      }
+      groups.push_back(std::move(group));
+    }
+    for (std::size_t p : marked) taken_[p] = 0;
+    return groups;
+  }
+
+  // shiftGroup: moves the group down by dy (x gets + 0, which turns a -0 into 0 like
+  // shiftElements does).
+  void shiftGroup(const std::vector<std::size_t>& group, double dy) {
+    if (!(std::abs(dy) >= 0.01)) return;
+    for (std::size_t p : group) {
+      ElementRecord& e = at(p);
+      e.bounds.x += 0.0;
+      e.bounds.y += dy;
+      changed_.insert(e.id);
+      index_.moved(p);
+    }
+  }
+
+  DiagramModel& model_;
+  LaneLayoutIndex& index_;
+  IdSet& changed_;
+  std::vector<char> active_;  // by position: containers being laid out
+  std::vector<char> taken_;   // by position: scratch marks of laneGroups
+};
+
 }  // namespace
 
 void layoutLaneStack(DiagramModel& model, std::string_view containerId, IdSet& changed) {
   if (!model.element(containerId)) return;
   IdSet active;
   layoutStack(model, std::string(containerId), changed, active);
+}
+
+void lane_support::layoutLaneStacks(DiagramModel& model, const std::vector<std::string>& containerIds,
+                                    IdSet& changed) {
+  LaneLayoutIndex index(model);
+  bool indexed = index.usable();
+  std::vector<std::size_t> positions;
+  for (const std::string& id : containerIds) {
+    if (!indexed) break;
+    const auto position = index.position(id);
+    if (!position) continue;
+    indexed = model.elements[*position].id == id;
+    positions.push_back(*position);
+  }
+  if (!indexed) {
+    for (const std::string& id : containerIds) layoutLaneStack(model, id, changed);
+    return;
+  }
+  IndexedStackLayout layout(model, index, changed);
+  for (std::size_t position : positions) layout.layout(position);
 }
 
 void shiftLane(DiagramModel& model, std::string_view laneId, double dy, IdSet& changed,

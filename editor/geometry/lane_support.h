@@ -42,4 +42,8 @@ inline void shiftElements(DiagramModel& model, const std::vector<std::string>& i
   }
 }
 
+// Lays out the lane stacks of several containers one after the other, exactly as
+// layoutLaneStack on each in turn, sharing one containment index over the whole pass.
+void layoutLaneStacks(DiagramModel& model, const std::vector<std::string>& containerIds, IdSet& changed);
+
 }  // namespace varno::lane_support

@@ -55,6 +55,9 @@ class AttributeMap {
     for (const auto& [k, v] : other.entries_) set(k, v);
   }
 
+  // Makes room for `count` entries in all; the entries do not change.
+  void reserve(std::size_t count) { entries_.reserve(count); }
+
   bool empty() const { return entries_.empty(); }
   std::size_t size() const { return entries_.size(); }
   auto begin() const { return entries_.begin(); }

@@ -48,15 +48,18 @@ class Reader {
   Reader(const XmlTree& tree, DiagramModel& model)
       : tree_(tree),
         model_(model),
-        di_(collectDiagramInterchange(tree)),
+        di_(tree),
         recordOf_(tree.nodes.size(), kNoRecord) {
+    std::vector<std::uint32_t> typeOfName(tree_.names.size());
+    for (std::uint32_t n = 0; n < typeOfName.size(); ++n) typeOfName[n] = typeIndex(tree_.localNameOf(n));
     for (std::uint32_t i = 0; i < tree_.nodes.size(); ++i) {
-      const std::uint32_t type = typeIndex(tree_.localName(i));
+      const std::uint32_t type = typeOfName[tree_.nodes[i].nameId];
       if (type != kNotAType) byType_[type].push_back(i);
     }
   }
 
   void run() {
+    reserveIndexes();
     collectReferencedDataObjects();
     readElements();
     addOrphanShapes();
@@ -87,6 +90,19 @@ class Reader {
     for (std::uint32_t i = node + 1; i < tree_.nodes[node].end; ++i)
       if (tree_.localName(i) == localName) return tree_.text(i);
     return std::nullopt;
+  }
+
+  // Sizes the model's id tables for everything the document can define, so that they do not
+  // grow while it is read.
+  void reserveIndexes() {
+    std::size_t elements = di_.shapeOrder().size();
+    std::size_t flows = 0;
+    for (std::string_view type : containerTypes) elements += nodesOf(type).size();
+    for (std::string_view type : shapeTypes) elements += nodesOf(type).size();
+    for (std::string_view type : flowTypes) flows += nodesOf(type).size();
+    model_.elementsById.reserve(elements);
+    model_.flowsById.reserve(flows);
+    model_.usedIds.reserve(elements + flows);
   }
 
   void collectReferencedDataObjects() {
@@ -137,15 +153,15 @@ class Reader {
     if (type == "lane") record.laneRefs = laneReferences(node);
     record.eventDefinitions = eventDefinitions(node);
 
-    const DiShape* shape = di_.shape(record.id);
+    record.di = di_.shape(record.id);
+    const bool shape = record.di.has_value();
     if (shape) {
-      record.bounds = {shape->x, shape->y, shape->width, shape->height};
-      record.di = *shape;
+      record.bounds = {record.di->x, record.di->y, record.di->width, record.di->height};
     } else {
       record.bounds = defaultBounds(type, 0);
     }
     const std::string* labelWidth = nonEmpty(record.attrs, "varno:labelWidth");
-    if (!labelWidth && shape) labelWidth = nonEmpty(shape->attrs, "varno:labelWidth");
+    if (!labelWidth && shape) labelWidth = nonEmpty(record.di->attrs, "varno:labelWidth");
     if (labelWidth) {
       const double requested =
           readAttributeNumber(*labelWidth).value_or(std::numeric_limits<double>::quiet_NaN());
@@ -199,10 +215,10 @@ class Reader {
 
   // Shapes drawing an element the file does not define become elements of their own.
   void addOrphanShapes() {
-    for (const std::string& elementId : di_.shapeOrder) {
+    for (const std::string_view elementId : di_.shapeOrder()) {
       if (model_.element(elementId)) continue;
-      const DiShape& shape = *di_.shape(elementId);
-      std::string lower = elementId;
+      std::optional<DiShape> shape = di_.shape(elementId);
+      std::string lower(elementId);
       std::transform(lower.begin(), lower.end(), lower.begin(),
                      [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
       ElementRecord record;
@@ -210,9 +226,9 @@ class Reader {
       record.setType(lower.find("lane") != std::string::npos          ? "lane"
                      : lower.find("participant") != std::string::npos ? "participant"
                                                                       : "task");
-      record.attrs.set("id", elementId);
-      record.bounds = {shape.x, shape.y, shape.width, shape.height};
-      record.di = shape;
+      record.attrs.set("id", std::string(elementId));
+      record.bounds = {shape->x, shape->y, shape->width, shape->height};
+      record.di = std::move(shape);
       model_.appendElement(std::move(record));
     }
   }
@@ -269,16 +285,12 @@ class Reader {
     flow.targetRef = end("targetRef", input);
     if (owned) flow.parentActivityRef = owner;
 
-    if (const DiEdge* edge = di_.edge(flow.id)) {
-      if (!edge->waypoints.empty()) flow.waypoints = edge->waypoints;
-      flow.labelBounds = edge->labelBounds;
-    }
+    di_.readEdge(flow.id, flow.waypoints, flow.labelBounds);
 
-    const std::string flowId = flow.id, source = flow.sourceRef, target = flow.targetRef;
-    model_.appendFlow(std::move(flow));
+    const FlowRecord& stored = model_.appendFlow(std::move(flow));
     if (owned) return;
-    if (ElementRecord* from = model_.element(source)) from->outgoing.push_back(flowId);
-    if (ElementRecord* to = model_.element(target)) to->incoming.push_back(flowId);
+    if (ElementRecord* from = model_.element(stored.sourceRef)) from->outgoing.push_back(stored.id);
+    if (ElementRecord* to = model_.element(stored.targetRef)) to->incoming.push_back(stored.id);
   }
 
   void readDefinitions() {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
-#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -10,29 +11,36 @@
 
 namespace varno {
 
-// The diagram-interchange edge read for a flow.
-struct DiEdge {
-  std::string id;
-  std::string bpmnElement;
-  Waypoints waypoints;
-  std::optional<Bounds> labelBounds;
+// Where the diagram interchange of a document draws its elements and flows: the BPMNShape and
+// BPMNEdge nodes of the tree, keyed by the id of the element or flow they draw. A later shape or
+// edge for the same element replaces an earlier one. Ids are views into the tree, which must
+// outlive this.
+class DiagramInterchange {
+ public:
+  // Collects every BPMNShape that has a bpmnElement and a Bounds inside it, and every BPMNEdge
+  // that has a bpmnElement, whatever their prefixes.
+  explicit DiagramInterchange(const XmlTree& tree);
+
+  // The shape drawn for this element, read from the tree; nothing when there is none.
+  std::optional<DiShape> shape(std::string_view elementId) const;
+  // Ids of the elements drawn by shapes, in the order first met.
+  const std::vector<std::string_view>& shapeOrder() const { return shapeOrder_; }
+
+  // Fills the waypoints and label bounds of the edge drawn for this flow; answers false, leaving
+  // both alone, when there is none.
+  bool readEdge(std::string_view flowId, Waypoints& waypoints, std::optional<Bounds>& labelBounds) const;
+
+ private:
+  // A shape node and the Bounds node inside it.
+  struct ShapeNodes {
+    std::uint32_t shape = kNoXmlNode;
+    std::uint32_t bounds = kNoXmlNode;
+  };
+
+  const XmlTree& tree_;
+  std::unordered_map<std::string_view, ShapeNodes> shapes_;
+  std::vector<std::string_view> shapeOrder_;
+  std::unordered_map<std::string_view, std::uint32_t> edges_;
 };
-
-// The shapes and edges of a document, keyed by the id of the element they draw; a later
-// shape or edge for the same element replaces an earlier one.
-struct DiagramInterchange {
-  std::unordered_map<std::string, DiShape, StringHash, std::equal_to<>> shapes;
-  std::vector<std::string> shapeOrder;  // bpmnElement of each shape, in the order first met
-  std::unordered_map<std::string, DiEdge, StringHash, std::equal_to<>> edges;
-
-  // The shape drawn for this element, or nothing.
-  const DiShape* shape(std::string_view elementId) const;
-  // The edge drawn for this flow, or nothing.
-  const DiEdge* edge(std::string_view flowId) const;
-};
-
-// Collects every BPMNShape that has a bpmnElement and a Bounds inside it, and every BPMNEdge
-// that has a bpmnElement, whatever their prefixes.
-DiagramInterchange collectDiagramInterchange(const XmlTree& tree);
 
 }  // namespace varno

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstring>
 #include <optional>
 
 namespace varno {
@@ -65,6 +66,35 @@ struct TextCollector {
   std::string fromReference;  // one flag per byte of `text`
 };
 
+// The distinct element and attribute names met so far, each stored once in the character store.
+struct Interned {
+  XmlSpan span;
+  std::uint32_t hash = 0;
+  std::uint32_t nameId = kNoXmlNode;  // its XmlTree::names entry once used as an element name
+  bool textElement = false;           // an element name whose local name is a text element
+};
+
+constexpr std::uint32_t kNoSlot = UINT32_MAX;
+
+// A quick hash of a short text, eight bytes at a time.
+std::uint32_t hashOf(std::string_view text) {
+  std::uint64_t h = text.size() * 0x9E3779B97F4A7C15ull;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  if (i < text.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, text.size() - i);
+    h = (h ^ word) * 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 29;
+  }
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
 struct Builder {
   XML_Parser parser = nullptr;
   std::string_view input;
@@ -73,6 +103,52 @@ struct Builder {
   std::vector<std::uint32_t> open;
   std::vector<TextCollector> collectors;
   bool full = false;
+  std::vector<Interned> interned;
+  std::vector<std::uint32_t> slots = std::vector<std::uint32_t>(64, kNoSlot);  // open addressing into interned
+
+  // The interned copy of a name the parser reports (NUL-terminated); kNoSlot when the store
+  // is full.
+  std::uint32_t intern(const char* name) {
+    const std::string_view text(name);
+    const std::uint32_t hash = hashOf(text);
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = hash & mask;
+    for (; slots[at] != kNoSlot; at = (at + 1) & mask) {
+      const Interned& known = interned[slots[at]];
+      if (known.hash == hash && tree.view(known.span) == text) return slots[at];
+    }
+    const XmlSpan span = store(text);
+    if (full) return kNoSlot;
+    const auto index = static_cast<std::uint32_t>(interned.size());
+    interned.push_back({span, hash, kNoXmlNode, false});
+    slots[at] = index;
+    if (interned.size() * 2 > slots.size()) growSlots();
+    return index;
+  }
+
+  void growSlots() {
+    slots.assign(slots.size() * 2, kNoSlot);
+    const std::size_t mask = slots.size() - 1;
+    for (std::uint32_t i = 0; i < interned.size(); ++i) {
+      std::size_t at = interned[i].hash & mask;
+      while (slots[at] != kNoSlot) at = (at + 1) & mask;
+      slots[at] = i;
+    }
+  }
+
+  // The XmlTree::names entry of an interned element name.
+  std::uint32_t elementName(std::uint32_t index) {
+    Interned& name = interned[index];
+    if (name.nameId != kNoXmlNode) return name.nameId;
+    const std::string_view qualified = tree.view(name.span);
+    const std::size_t colon = qualified.rfind(':');
+    const XmlName entry{name.span, colon == std::string_view::npos ? 0 : static_cast<std::uint32_t>(colon + 1)};
+    name.nameId = static_cast<std::uint32_t>(tree.names.size());
+    tree.names.push_back(entry);
+    const std::string_view local = qualified.substr(entry.localStart);
+    name.textElement = std::find(textElements.begin(), textElements.end(), local) != textElements.end();
+    return name.nameId;
+  }
 
   // Copies text into the character store; stops the parse when the store is full.
   XmlSpan store(std::string_view text) {
@@ -160,22 +236,23 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
   auto& b = *static_cast<Builder*>(data);
   if (b.full) return;
   const auto index = static_cast<std::uint32_t>(b.tree.nodes.size());
+  const std::uint32_t interned = b.intern(name);
+  if (b.full) return;
   XmlNode node;
-  const std::string_view qualified(name);
-  node.name = b.store(qualified);
-  const std::size_t colon = qualified.rfind(':');
-  node.localStart = colon == std::string_view::npos ? 0 : static_cast<std::uint32_t>(colon + 1);
+  node.nameId = b.elementName(interned);
   node.parent = b.open.empty() ? kNoXmlNode : b.open.back();
   node.firstAttribute = static_cast<std::uint32_t>(b.tree.attributes.size());
-  for (const XML_Char** a = atts; a[0]; a += 2) b.tree.attributes.push_back({b.store(a[0]), b.store(a[1])});
+  for (const XML_Char** a = atts; a[0] && !b.full; a += 2) {
+    const std::uint32_t attributeName = b.intern(a[0]);
+    if (b.full) break;
+    b.tree.attributes.push_back({b.interned[attributeName].span, b.store(a[1])});
+  }
   node.lastAttribute = static_cast<std::uint32_t>(b.tree.attributes.size());
   if (b.full) return;
   b.restoreAttributeWhiteSpace(node);
   b.tree.nodes.push_back(node);
   b.open.push_back(index);
-  const std::string_view local = qualified.substr(node.localStart);
-  if (std::find(b.textElements.begin(), b.textElements.end(), local) != b.textElements.end())
-    b.collectors.push_back({index, {}, {}});
+  if (b.interned[interned].textElement) b.collectors.push_back({index, {}, {}});
 }
 
 void XMLCALL onEnd(void* data, const XML_Char*) {
@@ -219,6 +296,7 @@ std::string_view XmlTree::attributeValue(std::uint32_t node, std::string_view qu
 
 AttributeMap XmlTree::attributeMap(std::uint32_t node) const {
   AttributeMap map;
+  map.reserve(nodes[node].lastAttribute - nodes[node].firstAttribute);
   for (std::uint32_t a = nodes[node].firstAttribute; a < nodes[node].lastAttribute; ++a)
     map.set(view(attributes[a].name), std::string(view(attributes[a].value)));
   return map;
@@ -228,8 +306,10 @@ XmlTree parseXmlTree(std::string_view text, std::span<const std::string_view> te
   Builder b;
   b.input = text;
   b.textElements = textElements;
-  b.tree.nodes.reserve(text.size() / 96 + 16);
-  b.tree.attributes.reserve(text.size() / 40 + 16);
+  // Generous guesses, so that large documents do not regrow them: unused capacity costs address
+  // space only. With names stored once, values and texts rarely fill half the text.
+  b.tree.nodes.reserve(text.size() / 48 + 16);
+  b.tree.attributes.reserve(text.size() / 20 + 16);
   b.tree.chars.reserve(text.size() / 2 + 64);
   b.parser = XML_ParserCreate("UTF-8");
   if (!b.parser) return {};

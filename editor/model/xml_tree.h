@@ -25,10 +25,15 @@ struct XmlAttribute {
   XmlSpan value;
 };
 
-// One element of a parsed document.
-struct XmlNode {
+// One distinct element name of a document.
+struct XmlName {
   XmlSpan name;                  // qualified name as written, e.g. "bpmn:task"
   std::uint32_t localStart = 0;  // where the local name starts inside the name
+};
+
+// One element of a parsed document.
+struct XmlNode {
+  std::uint32_t nameId = 0;  // index in XmlTree::names
   std::uint32_t parent = kNoXmlNode;
   std::uint32_t end = 0;             // one past the last descendant
   std::uint32_t firstAttribute = 0;  // attributes are firstAttribute … lastAttribute - 1
@@ -38,20 +43,26 @@ struct XmlNode {
 
 // The elements of a document in document order: the descendants of node i are the nodes
 // i + 1 … end - 1, and its children are found by jumping from one child's end to the next.
-// Names, values and texts live in one character store.
+// Names, values and texts live in one character store; each distinct element or attribute
+// name is stored once.
 struct XmlTree {
   std::vector<XmlNode> nodes;
   std::vector<XmlAttribute> attributes;
+  std::vector<XmlName> names;
   std::string chars;
   bool wellFormed = false;  // false when parsing stopped early; the nodes read so far are kept
 
   std::string_view view(XmlSpan span) const {
     return std::string_view(chars).substr(span.offset, span.length);
   }
+  // The local name of a distinct name (the part after the last ":").
+  std::string_view localNameOf(std::uint32_t nameId) const {
+    return view(names[nameId].name).substr(names[nameId].localStart);
+  }
   // The qualified name of a node.
-  std::string_view name(std::uint32_t node) const { return view(nodes[node].name); }
+  std::string_view name(std::uint32_t node) const { return view(names[nodes[node].nameId].name); }
   // The local name of a node (the part after the last ":").
-  std::string_view localName(std::uint32_t node) const { return name(node).substr(nodes[node].localStart); }
+  std::string_view localName(std::uint32_t node) const { return localNameOf(nodes[node].nameId); }
   // The trimmed text of a text element; empty for other elements.
   std::string_view text(std::uint32_t node) const { return view(nodes[node].text); }
   // The attribute with this qualified name, or nothing.

@@ -1,4 +1,5 @@
 #include "editor/view/bpmn_editor.h"
+#include "editor/view/diagram_renderer.h"
 
 #include <algorithm>
 #include <iterator>
@@ -197,6 +198,7 @@ void BpmnEditor::rerender(std::string_view eventName, const EventPayload& payloa
 void BpmnEditor::render() {
   container_->empty();
   surface_.emplace();
+  surface_->brand = brandOverlay(logoSrc_);
   container_->childCount = 1;  // the shell holding the drawing and the overlay layer
   draw();
   fit();
@@ -207,6 +209,14 @@ void BpmnEditor::draw() {
   // Flows that have no route yet get one; routed flows are left alone.
   routeFlows(*model_);
   surface_->markers.clear();
+  RenderContext context;
+  context.editMode = isEditMode();
+  context.connectSourceId = globalConnectSourceId_;
+  context.createTargetFlowId = createPreviewTargetFlowId_;
+  if (!createPreviewTargetFlowId_.empty() && createPreviewDecision_) {
+    context.createTargetState = createPreviewDecision_->valid ? CreateTargetState::Valid : CreateTargetState::Invalid;
+  }
+  surface_->scene = renderDiagram(*model_, context);
   ++surface_->drawCount;
 }
 

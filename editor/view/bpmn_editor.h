@@ -130,6 +130,8 @@ class BpmnEditor : public EditorAccess {
   DiagramModel* currentModel() override { return model_.get(); }
   // The drawing surface, or null before the first render and after destroy.
   const DrawingSurface* surface() const { return surface_ ? &*surface_ : nullptr; }
+  // The drawing built by the last draw, or null before the first render and after destroy.
+  const SceneNode* scene() const { return surface_ ? &surface_->scene : nullptr; }
   const std::string& exportFilename() const { return exportFilename_; }
   // Stores the sanitised export base name; answers it.
   const std::string& setExportFilename(std::string_view name);

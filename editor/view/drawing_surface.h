@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/model/geometry_types.h"
+#include "editor/view/scene.h"
 
 namespace varno {
 
@@ -23,6 +24,10 @@ struct DrawingSurface {
   std::uint64_t drawCount = 0;
   // Style classes added to drawn nodes by id; a redraw builds new nodes without them.
   std::map<std::string, std::vector<std::string>, std::less<>> markers;
+  // The drawing built by the last draw: the "svg" node with its markers and five layers.
+  SceneNode scene;
+  // The brand link shown in the shell's corner, fixed while the drawing pans and zooms.
+  SceneNode brand;
 };
 
 }  // namespace varno

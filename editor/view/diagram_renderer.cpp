@@ -1,0 +1,173 @@
+// The drawing of a whole diagram: the surface, its line-end markers and the five layers.
+#include "editor/view/diagram_renderer.h"
+
+#include <algorithm>
+
+#include "editor/model/categories.h"
+#include "editor/view/navigation.h"
+
+namespace varno {
+
+namespace {
+
+SceneNode makeMarker(std::string_view id, std::string_view className, double width, double height, Point ref,
+                     SceneNode shape) {
+  SceneNode marker("marker");
+  marker.addClass(className);
+  marker.setAttribute("id", id);
+  marker.setAttribute("viewBox", "0 0 " + std::to_string(static_cast<int>(width)) + " " +
+                                     std::to_string(static_cast<int>(height)));
+  marker.setNumber("refX", ref.x);
+  marker.setNumber("refY", ref.y);
+  marker.setNumber("markerWidth", width);
+  marker.setNumber("markerHeight", height);
+  marker.setAttribute("markerUnits", "userSpaceOnUse");
+  marker.setAttribute("orient", "auto");
+  marker.append(std::move(shape));
+  return marker;
+}
+
+SceneNode paintedPath(std::string_view data, Paint paint) {
+  SceneNode path = makePath(data);
+  path.paint = std::move(paint);
+  return path;
+}
+
+bool isLayerOf(Category category, Category layer) { return category == layer; }
+
+}  // namespace
+
+const Theme& contextTheme(const RenderContext& context) {
+  return context.theme ? *context.theme : screenTheme();
+}
+
+bool isSelectedIn(const DiagramModel& model, std::string_view id) {
+  if (id.empty()) return false;
+  if (model.selectedId == id) return true;
+  return std::find(model.selectedIds.begin(), model.selectedIds.end(), id) != model.selectedIds.end();
+}
+
+std::string accessibleName(std::string_view type, std::string_view name, std::string_view id) {
+  std::string out(type);
+  out += ' ';
+  out += name.empty() ? id : name;
+  return out;
+}
+
+SceneNode lineEndMarkers(const Theme& theme) {
+  SceneNode defs("defs");
+  defs.append(makeMarker("varno-sequence-arrow", "varno-bpmn-sequence-marker", 12, 10, {11, 5},
+                         paintedPath("M 1 1 L 11 5 L 1 9 z", theme.partPaint(ThemePart::SequenceArrowHead))));
+  defs.append(makeMarker("varno-message-arrow", "varno-bpmn-message-marker", 12, 12, {10, 6},
+                         paintedPath("M 1 1 L 10 6 L 1 11", theme.partPaint(ThemePart::MessageArrowHead))));
+  SceneNode start = makeCircle({6, 6}, 4);
+  start.paint = theme.partPaint(ThemePart::MessageStartCircle);
+  defs.append(makeMarker("varno-message-start", "varno-bpmn-message-start-marker", 12, 12, {6, 6}, std::move(start)));
+  defs.append(makeMarker("varno-association-arrow", "varno-bpmn-association-marker", 12, 12, {10, 6},
+                         paintedPath("M 1 1 L 10 6 L 1 11", theme.partPaint(ThemePart::AssociationArrowHead))));
+  return defs;
+}
+
+SceneNode renderElement(const DiagramModel& model, const ElementRecord& element, const RenderContext& context) {
+  const Theme& theme = contextTheme(context);
+  SceneNode node = makeGroup("varno-bpmn-element");
+  node.attributes.reserve(5);
+  node.addClass("varno-bpmn-" + std::string(categoryName(element.category)));
+  node.addClass("varno-bpmn-type-" + classToken(element.type, '_'));
+  bool connectSource = !context.connectSourceId.empty() && context.connectSourceId == element.id;
+  bool selected = isSelectedIn(model, element.id);
+  if (connectSource) node.addClass("is-connect-source");
+  if (selected) node.addClass("is-selected");
+  node.setAttribute(kElementIdAttribute, element.id);
+  node.setAttribute("tabindex", "0");
+  node.setAttribute("role", "button");
+  node.setAttribute("aria-label", accessibleName(element.type, element.name, element.id));
+  node.setStyleProperty("--kb-fill", element.colors.fill);
+  node.setStyleProperty("--kb-stroke", element.colors.stroke);
+  node.setStyleProperty("--kb-text", element.colors.text);
+  node.children.reserve(8);
+  appendElementPrimitives(node, model, element, context);
+
+  if (selected) applySelectionPaint(node, theme);
+  if (connectSource && !node.children.empty()) node.children.front().paint.glow = theme.connectSourceGlow;
+  return node;
+}
+
+std::vector<SceneNode> renderLayers(const DiagramModel& model, const RenderContext& context) {
+  SceneNode pools = makeGroup("varno-bpmn-layer varno-bpmn-pools");
+  SceneNode lanes = makeGroup("varno-bpmn-layer varno-bpmn-lanes");
+  SceneNode edges = makeGroup("varno-bpmn-layer varno-bpmn-edges");
+  SceneNode shapes = makeGroup("varno-bpmn-layer varno-bpmn-shapes");
+  SceneNode tools = makeGroup("varno-bpmn-layer varno-bpmn-tools");
+
+  const std::vector<const ElementRecord*> elements = visibleElements(model);
+  const std::vector<const FlowRecord*> flows = visibleFlows(model);
+  shapes.children.reserve(elements.size());
+  edges.children.reserve(flows.size());
+  for (const ElementRecord* element : elements) {
+    if (isLayerOf(element->category, Category::Container)) continue;
+    SceneNode node = renderElement(model, *element, context);
+    if (element->category == Category::Pool) {
+      pools.children.push_back(std::move(node));
+    } else if (element->category == Category::Lane) {
+      lanes.children.push_back(std::move(node));
+    } else {
+      shapes.children.push_back(std::move(node));
+    }
+  }
+  for (const FlowRecord* flow : flows) edges.children.push_back(renderFlow(model, *flow, context));
+
+  std::vector<SceneNode> layers;
+  layers.reserve(5);
+  layers.push_back(std::move(pools));
+  layers.push_back(std::move(lanes));
+  layers.push_back(std::move(edges));
+  layers.push_back(std::move(shapes));
+  layers.push_back(std::move(tools));
+  return layers;
+}
+
+SceneNode renderDiagram(const DiagramModel& model, const RenderContext& context) {
+  const Theme& theme = contextTheme(context);
+  SceneNode svg("svg");
+  svg.addClass("varno-bpmn-svg");
+  svg.setAttribute("xmlns", kSvgNamespace);
+  svg.setAttribute("role", "img");
+  svg.setAttribute("aria-label", kDiagramAccessibleName);
+  svg.paint.fontFamily = theme.fontFamily;
+  svg.paint.letterSpacing = 0;
+  svg.append(lineEndMarkers(theme));
+  for (SceneNode& layer : renderLayers(model, context)) svg.children.push_back(std::move(layer));
+  return svg;
+}
+
+SceneNode brandOverlay(std::string_view logoSrc) {
+  SceneNode link("a");
+  link.addClass("varno-bpmn-brand");
+  link.setAttribute("href", kBrandSiteUrl);
+  link.setAttribute("target", "_blank");
+  link.setAttribute("rel", "noopener noreferrer");
+  link.setAttribute("aria-label", kBrandSiteLabel);
+  // Pinned to the shell's bottom-right corner; it does not follow pans and zooms.
+  link.setAttribute("style",
+                    "position: absolute; right: 14px; bottom: 12px; width: 150px; min-height: 38px; "
+                    "padding: 5px 8px; box-sizing: border-box; border: 1px solid rgba(148,163,184,.55); "
+                    "border-radius: 7px; background: rgba(255,255,255,0.859); "
+                    "box-shadow: 0 8px 24px rgba(15,23,42,.12); backdrop-filter: blur(8px);");
+  if (!logoSrc.empty()) {
+    SceneNode image("img");
+    image.addClass("varno-bpmn-brand-logo");
+    image.setAttribute("src", logoSrc);
+    image.setAttribute("alt", "Varno");
+    image.setAttribute("style", "max-width: 132px; max-height: 30px; object-fit: contain;");
+    link.append(std::move(image));
+  } else {
+    SceneNode text("span");
+    text.addClass("varno-bpmn-brand-text");
+    text.text = std::string(kBrandSiteUrl);
+    link.append(std::move(text));
+  }
+  return link;
+}
+
+}  // namespace varno
