@@ -18,11 +18,7 @@ bool entryBefore(double cyA, std::size_t a, double cyB, std::size_t b) {
 LaneLayoutIndex::LaneLayoutIndex(const DiagramModel& model)
     : model_(model), isPending_(model.elements.size(), 0) {
   const std::size_t count = model.elements.size();
-  usable_ = true;
-  for (std::size_t i = 0; i < count && usable_; ++i) {
-    const auto found = model.elementsById.find(model.elements[i].id);
-    usable_ = found != model.elementsById.end() && found->second == i;
-  }
+  usable_ = model.elementsById.size() == count;
   if (!usable_) return;
 
   byCentreY_.reserve(count);
@@ -65,7 +61,8 @@ void LaneLayoutIndex::childLanes(std::size_t container, std::vector<std::size_t>
   } else if (isPool(c)) {
     for (std::size_t lane : topLevelLanes_) {
       const ElementRecord& e = model_.elements[lane];
-      if ((e.parentPoolId && *e.parentPoolId == c.id) || c.bounds.containsFully(e.bounds)) out.push_back(lane);
+      if ((e.parentPoolId && *e.parentPoolId == c.id) || c.bounds.containsFully(e.bounds))
+        out.push_back(lane);
     }
   }
 }
@@ -111,7 +108,9 @@ void LaneLayoutIndex::refresh() {
     if (!std::isnan(entry.cy)) byCentreY_.push_back(entry);
   }
   pending_.clear();
-  const auto before = [](const Entry& a, const Entry& b) { return entryBefore(a.cy, a.position, b.cy, b.position); };
+  const auto before = [](const Entry& a, const Entry& b) {
+    return entryBefore(a.cy, a.position, b.cy, b.position);
+  };
   std::sort(byCentreY_.begin() + firstMoved, byCentreY_.end(), before);
   std::inplace_merge(byCentreY_.begin(), byCentreY_.begin() + firstMoved, byCentreY_.end(), before);
 }

@@ -17,13 +17,16 @@ namespace varno::lane_support {
 
 class LaneLayoutIndex {
  public:
-  // Indexes the model as it stands. While the index is in use the model must keep its elements
-  // (none added or removed) and its lane relations; bounds may change, and content elements
-  // whose bounds change are reported through moved().
+  // Indexes the model as it stands. The model's id lookup must lead every element it holds back
+  // to that element (as it does after reading a document or any model operation). While the
+  // index is in use the model must keep its elements (none added or removed) and its lane
+  // relations; bounds may change, and content elements whose bounds change are reported through
+  // moved().
   explicit LaneLayoutIndex(const DiagramModel& model);
 
-  // True when every element is found under its own id (ids unique, lookup index up to date).
-  // The answers below identify elements by position and equal the id-based queries only then.
+  // False when the model holds more elements than ids it can look up (a repeated id). The
+  // answers below identify elements by position; they equal the id-based queries only when
+  // every element is found under its own id.
   bool usable() const { return usable_; }
 
   // The position in model.elements of the element with this id, or nothing.

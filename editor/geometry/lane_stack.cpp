@@ -138,12 +138,12 @@ class IndexedStackLayout {
       double contentBottom = at(last).bounds.y + kMinLaneHeight;
       std::vector<std::size_t> inside;
       index_.laneContents(last, inside);
-      for (std::size_t p : inside)
-        if (!isLane(at(p))) contentBottom = std::max(contentBottom, at(p).bounds.bottom() + kLaneContentMarginY);
-      for (const auto& id : at(last).laneRefs) {
-        const ElementRecord* e = model_.element(id);
-        if (e && !isLane(*e)) contentBottom = std::max(contentBottom, e->bounds.bottom() + kLaneContentMarginY);
-      }
+      const auto consider = [&](const ElementRecord* e) {
+        if (e && !isLane(*e))
+          contentBottom = std::max(contentBottom, e->bounds.bottom() + kLaneContentMarginY);
+      };
+      for (std::size_t p : inside) consider(&at(p));
+      for (const auto& id : at(last).laneRefs) consider(model_.element(id));
 
       ElementRecord& container = at(containerPosition);
       const double newBottom = std::max(container.bounds.bottom(), contentBottom);

@@ -43,7 +43,9 @@ inline void shiftElements(DiagramModel& model, const std::vector<std::string>& i
 }
 
 // Lays out the lane stacks of several containers one after the other, exactly as
-// layoutLaneStack on each in turn, sharing one containment index over the whole pass.
+// layoutLaneStack on each in turn, sharing one containment index over the whole pass. The
+// model's id lookup must lead each of its elements back to that element, as after reading a
+// document; a model with a repeated id is laid out container by container.
 void layoutLaneStacks(DiagramModel& model, const std::vector<std::string>& containerIds, IdSet& changed);
 
 }  // namespace varno::lane_support

@@ -1,8 +1,9 @@
 #include "editor/model/bpmn_reader_di.h"
 
+#include <iterator>
 #include <string>
 
-#include "editor/model/attribute_number.h"
+#include "editor/model/di_number.h"
 
 namespace varno {
 
@@ -11,7 +12,7 @@ namespace {
 double numberOr(const XmlTree& tree, std::uint32_t node, std::string_view name, double fallback) {
   const XmlAttribute* value = tree.attribute(node, name);
   if (!value) return fallback;
-  return readAttributeNumber(tree.view(value->value)).value_or(fallback);
+  return readDiNumber(tree.view(value->value)).value_or(fallback);
 }
 
 // The first descendant of `node` with this local name, or kNoXmlNode.
@@ -24,31 +25,47 @@ std::uint32_t firstInside(const XmlTree& tree, std::uint32_t node, std::string_v
 // The x, y, width and height attributes of a Bounds node; a missing or unreadable one takes its
 // default.
 Bounds readBounds(const XmlTree& tree, std::uint32_t node, double defaultWidth, double defaultHeight) {
-  Bounds bounds{0, 0, defaultWidth, defaultHeight};
-  const XmlAttribute* x = nullptr;
-  const XmlAttribute* y = nullptr;
-  const XmlAttribute* width = nullptr;
-  const XmlAttribute* height = nullptr;
+  static constexpr std::string_view kNames[] = {"x", "y", "width", "height"};
+  double values[] = {0, 0, defaultWidth, defaultHeight};
+  bool seen[] = {false, false, false, false};
   for (std::uint32_t a = tree.nodes[node].firstAttribute; a < tree.nodes[node].lastAttribute; ++a) {
-    const XmlAttribute& attribute = tree.attributes[a];
-    const std::string_view name = tree.view(attribute.name);
-    // The first attribute of a name wins, as a lookup by name finds it.
-    if (name == "x" && !x) x = &attribute;
-    else if (name == "y" && !y) y = &attribute;
-    else if (name == "width" && !width) width = &attribute;
-    else if (name == "height" && !height) height = &attribute;
+    const std::string_view name = tree.view(tree.attributes[a].name);
+    for (std::size_t k = 0; k < std::size(kNames); ++k) {
+      if (name != kNames[k] || seen[k]) continue;  // the first attribute of a name counts
+      seen[k] = true;
+      values[k] = readDiNumber(tree.view(tree.attributes[a].value)).value_or(values[k]);
+    }
   }
-  const auto read = [&](const XmlAttribute* attribute, double& value) {
-    if (attribute) value = readAttributeNumber(tree.view(attribute->value)).value_or(value);
-  };
-  read(x, bounds.x);
-  read(y, bounds.y);
-  read(width, bounds.width);
-  read(height, bounds.height);
-  return bounds;
+  return {values[0], values[1], values[2], values[3]};
 }
 
 }  // namespace
+
+void DiagramInterchange::IdTable::reset(std::size_t count) {
+  std::size_t size = 16;
+  while (size < 2 * count + 2) size *= 2;
+  slots_.assign(size, Slot{});
+}
+
+const std::uint32_t* DiagramInterchange::IdTable::find(std::string_view id) const {
+  if (slots_.empty()) return nullptr;
+  const std::size_t hash = std::hash<std::string_view>{}(id);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash & mask; slots_[at].used; at = (at + 1) & mask)
+    if (slots_[at].hash == hash && slots_[at].id == id) return &slots_[at].value;
+  return nullptr;
+}
+
+std::pair<std::uint32_t*, bool> DiagramInterchange::IdTable::insert(std::string_view id,
+                                                                    std::uint32_t value) {
+  const std::size_t hash = std::hash<std::string_view>{}(id);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = hash & mask;
+  for (; slots_[at].used; at = (at + 1) & mask)
+    if (slots_[at].hash == hash && slots_[at].id == id) return {&slots_[at].value, false};
+  slots_[at] = {id, hash, value, true};
+  return {&slots_[at].value, true};
+}
 
 DiagramInterchange::DiagramInterchange(const XmlTree& tree) : tree_(tree) {
   enum Kind : char { kOther, kShape, kEdge };
@@ -65,32 +82,38 @@ DiagramInterchange::DiagramInterchange(const XmlTree& tree) : tree_(tree) {
     nodes.push_back(i);
     shapes += kind == kShape;
   }
+  // Tables sized for every shape and edge node, so that they never fill up.
+  shapeIds_.reset(shapes);
+  edges_.reset(nodes.size() - shapes);
   shapes_.reserve(shapes);
   shapeOrder_.reserve(shapes);
-  edges_.reserve(nodes.size() - shapes);
   for (std::uint32_t i : nodes) {
     const bool shape = kindOfName[tree.nodes[i].nameId] == kShape;
     const std::string_view element = tree.attributeValue(i, "bpmnElement");
     if (element.empty()) continue;
     if (!shape) {
-      edges_.insert_or_assign(element, i);
+      *edges_.insert(element, i).first = i;  // a later edge replaces an earlier one
       continue;
     }
     const std::uint32_t bounds = firstInside(tree, i, "Bounds");
     if (bounds == kNoXmlNode) continue;
-    auto [it, inserted] = shapes_.try_emplace(element);
-    if (inserted) shapeOrder_.push_back(element);
-    it->second = {i, bounds};
+    const auto [slot, inserted] = shapeIds_.insert(element, static_cast<std::uint32_t>(shapes_.size()));
+    if (inserted) {
+      shapeOrder_.push_back(element);
+      shapes_.push_back({i, bounds});
+    } else {
+      shapes_[*slot] = {i, bounds};  // a later shape replaces an earlier one
+    }
   }
 }
 
 std::optional<DiShape> DiagramInterchange::shape(std::string_view elementId) const {
-  const auto found = shapes_.find(elementId);
-  if (found == shapes_.end()) return std::nullopt;
-  const auto [node, boundsNode] = found->second;
+  const std::uint32_t* found = shapeIds_.find(elementId);
+  if (!found) return std::nullopt;
+  const auto [node, boundsNode] = shapes_[*found];
   const Bounds bounds = readBounds(tree_, boundsNode, 100, 80);
   std::optional<DiShape> shape(std::in_place);
-  const std::string_view element = found->first;
+  const std::string_view element = shapeOrder_[*found];
   const std::string_view id = tree_.attributeValue(node, "id");
   if (id.empty()) {
     shape->id.reserve(element.size() + 3);
@@ -111,9 +134,9 @@ std::optional<DiShape> DiagramInterchange::shape(std::string_view elementId) con
 
 bool DiagramInterchange::readEdge(std::string_view flowId, Waypoints& waypoints,
                                   std::optional<Bounds>& labelBounds) const {
-  const auto found = edges_.find(flowId);
-  if (found == edges_.end()) return false;
-  const std::uint32_t node = found->second;
+  const std::uint32_t* found = edges_.find(flowId);
+  if (!found) return false;
+  const std::uint32_t node = *found;
   Waypoints points;
   std::optional<Bounds> label;
   for (std::uint32_t i = node + 1; i < tree_.nodes[node].end; ++i) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "editor/model/diagram_model.h"
@@ -31,6 +31,26 @@ class DiagramInterchange {
   bool readEdge(std::string_view flowId, Waypoints& waypoints, std::optional<Bounds>& labelBounds) const;
 
  private:
+  // Values by id, in one table probed from the id's hash.
+  class IdTable {
+   public:
+    // Room for `count` ids; empties the table.
+    void reset(std::size_t count);
+    // The value stored for the id, or nullptr.
+    const std::uint32_t* find(std::string_view id) const;
+    // The value stored for the id, inserting `value` when the id is new; the flag tells which.
+    std::pair<std::uint32_t*, bool> insert(std::string_view id, std::uint32_t value);
+
+   private:
+    struct Slot {
+      std::string_view id;
+      std::size_t hash = 0;
+      std::uint32_t value = 0;
+      bool used = false;
+    };
+    std::vector<Slot> slots_;
+  };
+
   // A shape node and the Bounds node inside it.
   struct ShapeNodes {
     std::uint32_t shape = kNoXmlNode;
@@ -38,9 +58,10 @@ class DiagramInterchange {
   };
 
   const XmlTree& tree_;
-  std::unordered_map<std::string_view, ShapeNodes> shapes_;
+  std::vector<ShapeNodes> shapes_;  // by the value of the id in shapeIds_
   std::vector<std::string_view> shapeOrder_;
-  std::unordered_map<std::string_view, std::uint32_t> edges_;
+  IdTable shapeIds_;
+  IdTable edges_;
 };
 
 }  // namespace varno

@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -60,6 +61,8 @@ std::optional<std::string> restoreWhiteSpace(std::string_view raw, std::string_v
   return out;
 }
 
+void XMLCALL onCharacters(void* data, const XML_Char* s, int len);
+
 struct TextCollector {
   std::uint32_t node;
   std::string text;
@@ -88,7 +91,7 @@ std::uint32_t hashOf(std::string_view text) {
   }
   if (i < text.size()) {
     std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, text.size() - i);
+    for (std::size_t k = i; k < text.size(); ++k) word = (word << 8) | static_cast<unsigned char>(text[k]);
     h = (h ^ word) * 0xC4CEB9FE1A85EC53ull;
     h ^= h >> 29;
   }
@@ -104,7 +107,8 @@ struct Builder {
   std::vector<TextCollector> collectors;
   bool full = false;
   std::vector<Interned> interned;
-  std::vector<std::uint32_t> slots = std::vector<std::uint32_t>(64, kNoSlot);  // open addressing into interned
+  // Positions in `interned` by hash, open addressing; never more than half full.
+  std::vector<std::uint32_t> slots = std::vector<std::uint32_t>(64, kNoSlot);
 
   // The interned copy of a name the parser reports (NUL-terminated); kNoSlot when the store
   // is full.
@@ -136,13 +140,36 @@ struct Builder {
     }
   }
 
+  // Attribute names as the parser reports them, by address: the parser keeps one copy of each
+  // attribute name, so the same address usually brings the same name back. A hit is checked
+  // against the interned copy before it is trusted.
+  struct RecentName {
+    const char* address = nullptr;
+    std::uint32_t index = 0;
+  };
+  std::array<RecentName, 256> recentAttributeNames{};
+
+  // intern for an attribute name, trying the copy that last came from the same address first.
+  std::uint32_t internAttributeName(const char* name) {
+    RecentName& recent = recentAttributeNames[(reinterpret_cast<std::uintptr_t>(name) >> 3) & 255];
+    if (recent.address == name) {
+      const XmlSpan span = interned[recent.index].span;
+      const char* copy = tree.chars.data() + span.offset;
+      if (std::strncmp(name, copy, span.length) == 0 && name[span.length] == '\0') return recent.index;
+    }
+    const std::uint32_t index = intern(name);
+    if (index != kNoSlot) recent = {name, index};
+    return index;
+  }
+
   // The XmlTree::names entry of an interned element name.
   std::uint32_t elementName(std::uint32_t index) {
     Interned& name = interned[index];
     if (name.nameId != kNoXmlNode) return name.nameId;
     const std::string_view qualified = tree.view(name.span);
     const std::size_t colon = qualified.rfind(':');
-    const XmlName entry{name.span, colon == std::string_view::npos ? 0 : static_cast<std::uint32_t>(colon + 1)};
+    const XmlName entry{name.span,
+                        colon == std::string_view::npos ? 0 : static_cast<std::uint32_t>(colon + 1)};
     name.nameId = static_cast<std::uint32_t>(tree.names.size());
     tree.names.push_back(entry);
     const std::string_view local = qualified.substr(entry.localStart);
@@ -221,6 +248,13 @@ struct Builder {
     tree.nodes[collector.node].text = store(std::string_view(collector.text).substr(first, last - first));
   }
 
+  // Character data matters only inside text elements: the parser reports it only while one is
+  // open.
+  void openText(std::uint32_t index) {
+    if (collectors.empty() && parser) XML_SetCharacterDataHandler(parser, onCharacters);
+    collectors.push_back({index, {}, {}});
+  }
+
   void closeNode() {
     const std::uint32_t index = open.back();
     open.pop_back();
@@ -228,6 +262,7 @@ struct Builder {
     if (!collectors.empty() && collectors.back().node == index) {
       finishText(collectors.back());
       collectors.pop_back();
+      if (collectors.empty() && parser) XML_SetCharacterDataHandler(parser, nullptr);
     }
   }
 };
@@ -243,7 +278,7 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
   node.parent = b.open.empty() ? kNoXmlNode : b.open.back();
   node.firstAttribute = static_cast<std::uint32_t>(b.tree.attributes.size());
   for (const XML_Char** a = atts; a[0] && !b.full; a += 2) {
-    const std::uint32_t attributeName = b.intern(a[0]);
+    const std::uint32_t attributeName = b.internAttributeName(a[0]);
     if (b.full) break;
     b.tree.attributes.push_back({b.interned[attributeName].span, b.store(a[1])});
   }
@@ -252,7 +287,7 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
   b.restoreAttributeWhiteSpace(node);
   b.tree.nodes.push_back(node);
   b.open.push_back(index);
-  if (b.interned[interned].textElement) b.collectors.push_back({index, {}, {}});
+  if (b.interned[interned].textElement) b.openText(index);
 }
 
 void XMLCALL onEnd(void* data, const XML_Char*) {
@@ -315,7 +350,6 @@ XmlTree parseXmlTree(std::string_view text, std::span<const std::string_view> te
   if (!b.parser) return {};
   XML_SetUserData(b.parser, &b);
   XML_SetElementHandler(b.parser, onStart, onEnd);
-  XML_SetCharacterDataHandler(b.parser, onCharacters);
   XML_SetStartDoctypeDeclHandler(b.parser, onDoctype);
 
   bool ok = true;
@@ -328,6 +362,7 @@ XmlTree parseXmlTree(std::string_view text, std::span<const std::string_view> te
     rest.remove_prefix(n);
   } while (ok && !rest.empty());
   XML_ParserFree(b.parser);
+  b.parser = nullptr;
 
   while (!b.open.empty()) b.closeNode();
   b.tree.wellFormed = ok;
