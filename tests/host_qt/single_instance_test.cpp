@@ -34,7 +34,8 @@ TEST(SingleInstanceGuard, LaterLaunchHandsItsRequestToTheRunningOne) {
   ASSERT_EQ(second.claim(), SingleInstanceGuard::Role::Secondary);
   const LaunchRequest request{.args = {"--flag", "x.bpmn"}, .workingDirectory = "/tmp/work"};
   ASSERT_TRUE(second.handOver(request));
-  QTRY_COMPARE_WITH_TIMEOUT(received.size(), std::size_t{1}, 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 10000));
+  ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received.front(), request);
 
   // A channel without a running instance answers false within the wait.
