@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "shell/app_ui.h"
+#include "shell/document_controller.h"
+
+namespace varno {
+
+class AboutDialog;
+class EditorArea;
+class QtAppUi;
+class ShellKeyFilter;
+
+// The application's only window, "main": a header with the brand, the document's name and
+// state and the update and About buttons; the command bar; the editor area; the update banner;
+// the status bar; and the unsaved-changes and About dialogs. Every element the shell drives
+// carries its id as its object name.
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // The binding through which the shell drives this window.
+  AppUi& ui();
+  // The region that holds the canvas.
+  QWidget* editorArea();
+  // Puts the canvas widget into the editor area (named "canvas", "Trình biên tập sơ đồ BPMN"),
+  // replacing an earlier one.
+  void setCanvas(QWidget* canvas);
+  // Decides on closing: the window closes only when `handler` answers true.
+  void setCloseHandler(std::function<bool()> handler);
+  // Receives the address of a link clicked in the About dialog.
+  void setLinkHandler(std::function<void(const std::string& url)> handler);
+  // Installs the busy guard and the file shortcuts ahead of every other key handler of the
+  // window; `busy` tells whether an operation runs, `run` starts a file command.
+  void installShellKeys(std::function<bool()> busy, std::function<void(DocumentCommand)> run);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* buildHeader();
+  QWidget* buildCommandBar();
+  QWidget* buildUpdateBanner();
+  QWidget* buildStatusBar();
+  void placeBusyShield();
+
+  EditorArea* editorArea_ = nullptr;
+  QWidget* commandBar_ = nullptr;
+  QWidget* busyShield_ = nullptr;
+  AboutDialog* about_ = nullptr;
+  std::function<bool()> closeHandler_;
+  ShellKeyFilter* keys_ = nullptr;
+  std::unique_ptr<QtAppUi> ui_;
+};
+
+}  // namespace varno

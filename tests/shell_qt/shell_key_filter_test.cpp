@@ -1,0 +1,159 @@
+#include "shell/qt/shell_key_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QTest>
+#include <QWidget>
+#include <vector>
+
+#include "shell/qt/main_window.h"
+
+namespace varno {
+namespace {
+
+// Records the key presses that reach a widget's own handlers, leaving out the presses of the
+// modifier keys themselves.
+class KeyRecorder : public QObject {
+ public:
+  std::vector<int> keys;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Control && key != Qt::Key_Shift && key != Qt::Key_Alt && key != Qt::Key_Meta) {
+      keys.push_back(key);
+    }
+    return false;
+  }
+};
+
+class ShellKeyFilterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.installShellKeys([this] { return busy; }, [this](DocumentCommand c) { commands.push_back(c); });
+    window.installEventFilter(&recorder);
+  }
+
+  MainWindow window;
+  bool busy = false;
+  std::vector<DocumentCommand> commands;
+  KeyRecorder recorder;
+};
+
+TEST_F(ShellKeyFilterTest, FileShortcutsRunTheirCommand) {
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    std::optional<DocumentCommand> command;
+  } const cases[] = {
+      {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, DocumentCommand::Save},
+      {"Ctrl+Shift+S", Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, DocumentCommand::SaveAs},
+      {"Ctrl+N", Qt::Key_N, Qt::ControlModifier, DocumentCommand::New},
+      {"Ctrl+O", Qt::Key_O, Qt::ControlModifier, DocumentCommand::Open},
+      {"Meta+S", Qt::Key_S, Qt::MetaModifier, DocumentCommand::Save},
+      {"Ctrl+Alt+S", Qt::Key_S, Qt::ControlModifier | Qt::AltModifier, std::nullopt},
+      {"Ctrl+Shift+O", Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier, std::nullopt},
+      {"Ctrl+Shift+N", Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier, std::nullopt},
+      {"S", Qt::Key_S, Qt::NoModifier, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    commands.clear();
+    recorder.keys.clear();
+    QTest::keyClick(&window, c.key, c.mods);
+    if (c.command) {
+      EXPECT_EQ(commands, std::vector<DocumentCommand>{*c.command});
+      EXPECT_TRUE(recorder.keys.empty()) << "the shortcut is consumed";
+    } else {
+      EXPECT_TRUE(commands.empty());
+      EXPECT_EQ(recorder.keys, std::vector<int>{c.key});
+    }
+  }
+}
+
+TEST_F(ShellKeyFilterTest, BusySwallowsEditingKeysOnly) {
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    bool swallowed;
+  } const cases[] = {
+      {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier, true},
+      {"Ctrl+Shift+Z", Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, true},
+      {"Ctrl+Y", Qt::Key_Y, Qt::ControlModifier, true},
+      {"Ctrl+X", Qt::Key_X, Qt::ControlModifier, true},
+      {"Meta+Z", Qt::Key_Z, Qt::MetaModifier, true},
+      {"Delete", Qt::Key_Delete, Qt::NoModifier, true},
+      {"Backspace", Qt::Key_Backspace, Qt::NoModifier, true},
+      {"Ctrl+C", Qt::Key_C, Qt::ControlModifier, false},
+      {"Z", Qt::Key_Z, Qt::NoModifier, false},
+      {"Escape", Qt::Key_Escape, Qt::NoModifier, false},
+  };
+  for (bool isBusy : {true, false}) {
+    busy = isBusy;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (isBusy ? " busy" : " idle"));
+      recorder.keys.clear();
+      QTest::keyClick(&window, c.key, c.mods);
+      EXPECT_EQ(recorder.keys.empty(), isBusy && c.swallowed);
+    }
+  }
+  EXPECT_TRUE(commands.empty());
+}
+
+TEST_F(ShellKeyFilterTest, BusySwallowsCutShortcutOverrides) {
+  busy = true;
+  QKeyEvent cut(QEvent::ShortcutOverride, Qt::Key_X, Qt::ControlModifier);
+  cut.ignore();
+  QApplication::sendEvent(&window, &cut);
+  EXPECT_TRUE(cut.isAccepted());
+  busy = false;
+  QKeyEvent idle(QEvent::ShortcutOverride, Qt::Key_X, Qt::ControlModifier);
+  idle.ignore();
+  QApplication::sendEvent(&window, &idle);
+  EXPECT_FALSE(idle.isAccepted());
+}
+
+TEST_F(ShellKeyFilterTest, KeysOfOtherWindowsPassUntouched) {
+  busy = true;
+  QWidget other;
+  KeyRecorder otherKeys;
+  other.installEventFilter(&otherKeys);
+  QTest::keyClick(&other, Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(&other, Qt::Key_Delete);
+  EXPECT_TRUE(commands.empty());
+  EXPECT_EQ(otherKeys.keys, (std::vector<int>{Qt::Key_S, Qt::Key_Delete}));
+}
+
+TEST(KeyChordTest, NamesTheKeyAsTypedWithItsModifiers) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    QString text;
+    const char* name;
+    bool ctrl, meta, alt, shift;
+  } const cases[] = {
+      {Qt::Key_S, Qt::ControlModifier, QString(QChar(0x13)), "s", true, false, false, false},
+      {Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, QString(), "S", true, false, false, true},
+      {Qt::Key_Z, Qt::MetaModifier | Qt::AltModifier, "z", "z", false, true, true, false},
+      {Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7f)), "Delete", false, false, false, false},
+      {Qt::Key_Backspace, Qt::NoModifier, "\b", "Backspace", false, false, false, false},
+      {Qt::Key_5, Qt::NoModifier, "5", "5", false, false, false, false},
+      {Qt::Key_Escape, Qt::NoModifier, QString(QChar(0x1b)), "", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const KeyChord chord = keyChordOf(QKeyEvent(QEvent::KeyPress, c.key, c.mods, c.text));
+    EXPECT_EQ(chord.key, c.name);
+    EXPECT_EQ(chord.ctrl, c.ctrl);
+    EXPECT_EQ(chord.meta, c.meta);
+    EXPECT_EQ(chord.alt, c.alt);
+    EXPECT_EQ(chord.shift, c.shift);
+  }
+}
+
+}  // namespace
+}  // namespace varno
