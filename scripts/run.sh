@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and runs it.
-# The desktop window is not built yet: until it is, this runs the command-line tool on the
-# given .bpmn file (or on a sample file) and shows what it finds.
+# Installs what is missing, builds the desktop editor and starts it, with the .bpmn file given
+# as the first argument when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,18 +9,9 @@ scripts/install-deps.sh
 cmake --preset default
 cmake --build --preset default --parallel "$(nproc)"
 
-file=${1:-}
-if [[ -z "$file" ]]; then
-  for candidate in ../shared/fixtures/miwg/reference/A.1.0.bpmn ../shared/fixtures/miwg/open-bpmn/A.1.0.bpmn; do
-    if [[ -f "$candidate" ]]; then file=$candidate; break; fi
-  done
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
+  echo "Varno BPMN needs a display. On a machine without one, try: xvfb-run scripts/run.sh FILE.bpmn" >&2
+  exit 1
 fi
 
-echo "Varno BPMN: the desktop window comes in a later version; running the command-line tool instead."
-if [[ -x build/default/cli/varno-bpmn-cli ]]; then
-  if [[ -n "$file" ]]; then
-    exec build/default/cli/varno-bpmn-cli check "$file"
-  fi
-  exec build/default/cli/varno-bpmn-cli --help
-fi
-echo "The command-line tool is not built yet either; the libraries and tests are built in build/default."
+exec build/default/app/varno-bpmn "$@"

@@ -1,5 +1,7 @@
 #include "shell/qt/qt_app_ui.h"
 
+#include <QApplication>
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QProgressBar>
@@ -94,6 +96,9 @@ void QtAppUi::setDocumentStatus(std::string_view text, StatusTone tone) {
 }
 
 void QtAppUi::setDocumentBusy(bool busy) {
+  // Disabling moves the keyboard focus away from the buttons and the canvas; it comes back to
+  // where it was once the operation is over.
+  if (busy && !busyFocus_) busyFocus_ = content_->window()->focusWidget();
   for (QAbstractButton* button : commandButtons_) button->setEnabled(!busy);
   editorArea_->setEnabled(!busy);
   editorArea_->setProperty("busy", busy);
@@ -103,6 +108,8 @@ void QtAppUi::setDocumentBusy(bool busy) {
     editorArea_->setCursor(Qt::WaitCursor);
   } else {
     editorArea_->unsetCursor();
+    if (busyFocus_ && busyFocus_->isEnabled() && busyFocus_->isVisible()) busyFocus_->setFocus(Qt::OtherFocusReason);
+    busyFocus_ = nullptr;
   }
 }
 

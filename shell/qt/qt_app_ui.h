@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
 #include <array>
 #include <string_view>
 
@@ -54,6 +56,7 @@ class QtAppUi : public AppUi {
   std::array<QAbstractButton*, 6> commandButtons_;
   QWidget* editorArea_;
   QWidget* busyShield_;
+  QPointer<QWidget> busyFocus_;  // the focus before an operation disabled its widget
   QWidget* banner_;
   QLabel* bannerTitle_;
   QLabel* bannerNotes_;

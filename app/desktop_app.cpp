@@ -1,0 +1,82 @@
+#include "app/desktop_app.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QUrl>
+
+#include "editor/model/diagram_model.h"
+#include "editor/view/qt/canvas_widget.h"
+#include "host/startup.h"
+#include "shell/qt/main_window.h"
+#include "shell/shell_startup.h"
+
+namespace varno {
+
+std::string embeddedLogoDataUri() {
+  QFile logo(":/logo.png");
+  if (!logo.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = logo.readAll();
+  if (bytes.isEmpty()) return {};
+  return "data:image/png;base64," + bytes.toBase64().toStdString();
+}
+
+namespace {
+
+bool openInDesktopBrowser(std::string_view url) {
+  return QDesktopServices::openUrl(QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size()))));
+}
+
+}  // namespace
+
+DesktopApp::DesktopApp(DesktopOptions options)
+    : options_(std::move(options)), exporter_(embeddedLogoDataUri()) {
+  FileDialogs& dialogs = options_.dialogs ? *options_.dialogs : static_cast<FileDialogs&>(nativeDialogs_);
+  LocalHostFacilities facilities;
+  facilities.endEventLoop = options_.endEventLoop ? options_.endEventLoop
+                                                  : [](int exitCode) { QCoreApplication::exit(exitCode); };
+  facilities.openInBrowser = options_.openInBrowser ? options_.openInBrowser : openInDesktopBrowser;
+  facilities.version = std::string(kProgramVersion);
+  host_ = std::make_unique<LocalHostApi>(store_, dialogs, std::move(facilities));
+
+  // The command line is read before the window handles anything.
+  run_command_line_intake(store_, options_.args, options_.workingDirectory);
+
+  window_ = std::make_unique<MainWindow>();
+  nativeDialogs_.setParent(window_.get());
+  canvas_ = new CanvasWidget();
+  window_->setCanvas(canvas_);
+  controller_ = std::make_unique<DocumentController>(hostArea_, window_->ui(), *host_, exporter_, scheduler_);
+  canvas_->setEditor(&controller_->modeler());
+  canvas_->setLinkHandler([this](const std::string& url) { return controller_->openExternalLink(url); });
+  window_->setLinkHandler([this](const std::string& url) { controller_->openExternalLink(url); });
+  window_->setCloseHandler([this] { return controller_->handleCloseRequest(); });
+}
+
+DesktopApp::~DesktopApp() {
+  // The canvas paints the controller's editor: let go of it before the editor goes.
+  if (canvas_) canvas_->setEditor(nullptr);
+  controller_.reset();
+}
+
+bool DesktopApp::start() {
+  window_->installShellKeys([this] { return controller_->operationActive(); },
+                            [this](DocumentCommand command) { controller_->runCommand(command); });
+  window_->show();
+  canvas_->setFocus(Qt::ActiveWindowFocusReason);  // the diagram takes the keys, not a header button
+  return startShell(window_->ui(), *controller_, *host_);
+}
+
+void DesktopApp::handleLaunch(const LaunchRequest& request) {
+  handle_second_instance(store_, host_->events(), request.args, request.workingDirectory,
+                         [this] { bringToFront(); });
+}
+
+void DesktopApp::bringToFront() {
+  if (window_->isMinimized()) window_->showNormal();
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+}
+
+}  // namespace varno

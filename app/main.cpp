@@ -1,0 +1,89 @@
+// varno-bpmn: the desktop editor.
+#include <QApplication>
+#include <QTimer>
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/desktop_app.h"
+#include "shell/qt/main_window.h"
+#include "host/qt/single_instance.h"
+
+namespace {
+
+// Quits once the window has shown its first document (smoke tests, start-up timing).
+constexpr std::string_view kExitAfterLoadOption = "--exit-after-load";
+
+std::string workingDirectory() {
+  std::error_code error;
+  const std::filesystem::path directory = std::filesystem::current_path(error);
+  return error ? std::string() : directory.string();
+}
+
+// The arguments after the program path, as the system gave them.
+std::vector<std::string> launchArguments(int argc, char** argv) {
+#ifdef _WIN32
+  // Windows hands the arguments as UTF-16: take them through Qt as UTF-8.
+  (void)argc;
+  (void)argv;
+  std::vector<std::string> args;
+  const QStringList all = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < all.size(); ++i) args.push_back(all[i].toStdString());
+  return args;
+#else
+  return std::vector<std::string>(argv + 1, argv + argc);
+#endif
+}
+
+int run(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Varno BPMN");
+  QApplication::setApplicationVersion("0.1.0-beta.1");
+  QApplication::setOrganizationDomain("varno.dev");
+
+  std::vector<std::string> args = launchArguments(argc, argv);
+  const bool exitAfterLoad = std::erase(args, std::string(kExitAfterLoadOption)) > 0;
+  const std::string directory = workingDirectory();
+
+  // One instance per user: a later launch hands its arguments over and ends.
+  varno::SingleInstanceGuard guard;
+  if (guard.claim() == varno::SingleInstanceGuard::Role::Secondary) {
+    if (guard.handOver({.args = args, .workingDirectory = directory})) return 0;
+    throw std::runtime_error("the running Varno BPMN did not answer");
+  }
+
+  varno::DesktopApp app({.args = args, .workingDirectory = directory});
+  guard.setHandler([&app, &application](const varno::LaunchRequest& request) {
+    // Handled after the channel's event, so a question the window asks does not hold it open.
+    QTimer::singleShot(0, &application, [&app, request] { app.handleLaunch(request); });
+  });
+  const bool started = app.start();
+  if (exitAfterLoad) {
+    // Success means the window shows the document the command line named, if it named one.
+    const bool namedDocument = std::any_of(args.begin(), args.end(), [](const std::string& arg) {
+      return QString::fromStdString(arg).endsWith(".bpmn", Qt::CaseInsensitive);
+    });
+    QTimer::singleShot(0, &application, [&app, started, namedDocument] {
+      app.window().repaint();
+      const bool shown = started && (!namedDocument || app.controller().state().path.has_value());
+      QCoreApplication::exit(shown ? 0 : 1);
+    });
+  }
+  return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << "Varno BPMN could not start: " << error.what() << std::endl;
+  } catch (...) {
+    std::cerr << "Varno BPMN could not start: unknown error" << std::endl;
+  }
+  return 1;
+}

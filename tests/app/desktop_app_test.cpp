@@ -1,0 +1,216 @@
+// The desktop editor end to end in its real window (offscreen): open, edit, save, export, the
+// close guard, the busy guard and a second launch handing its file over.
+#include "app/desktop_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "editor/view/modeling.h"
+#include "shell/qt/main_window.h"
+
+namespace varno {
+namespace {
+
+const std::filesystem::path kFixture = std::filesystem::path(VARNO_SHARED_DIR) / "fixtures/miwg/reference/A.1.0.bpmn";
+constexpr std::string_view kTaskId = "_ec59e164-68b4-4f94-98de-ffb1c58a84af";
+
+// File dialogs that answer from a script and remember what they were asked.
+class ScriptedDialogs : public FileDialogs {
+ public:
+  std::deque<std::string> answers;  // chosen paths, in order; none left: cancelled
+  std::vector<std::string> offeredNames;
+  int calls = 0;
+
+  DialogChoice open_file(const DialogFilter&) override { return next(); }
+  DialogChoice save_file(const DialogFilter&, const std::string& offered) override {
+    offeredNames.push_back(offered);
+    return next();
+  }
+
+ private:
+  DialogChoice next() {
+    ++calls;
+    if (answers.empty()) return {.kind = DialogChoice::Kind::Cancelled};
+    DialogChoice choice{.kind = DialogChoice::Kind::LocalPath, .path = answers.front()};
+    answers.pop_front();
+    return choice;
+  }
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class DesktopAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(kFixture)) GTEST_SKIP() << "shared fixtures not found at " << kFixture;
+    ASSERT_TRUE(dir_.isValid());
+    document_ = dir_.filePath("Quy trình.bpmn").toStdString();
+    std::filesystem::copy_file(kFixture, std::filesystem::path(document_));
+    // The shared fixtures may be read-only; the copy is the user's own, writable file.
+    std::filesystem::permissions(std::filesystem::path(document_), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+  }
+
+  QAbstractButton* button(DesktopApp& app, const char* id) {
+    auto* found = app.window().findChild<QAbstractButton*>(id);
+    EXPECT_NE(found, nullptr) << id;
+    return found;
+  }
+  bool shown(DesktopApp& app, const char* id) {
+    QWidget* widget = app.window().findChild<QWidget*>(id);
+    return widget != nullptr && !widget->isHidden();
+  }
+  std::string windowTitle(DesktopApp& app) { return app.window().windowTitle().toStdString(); }
+  void rename(DesktopApp& app, const std::string& name) {
+    ASSERT_NE(app.controller().modeler().modeling().updateProperties(kTaskId, {.name = name}), nullptr);
+  }
+
+  QTemporaryDir dir_;
+  std::string document_;
+  ScriptedDialogs dialogs_;
+};
+
+TEST_F(DesktopAppTest, OpenEditSaveAndExportInTheWindow) {
+  DesktopApp app({.workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_});
+  ASSERT_TRUE(app.start());
+  EXPECT_EQ(windowTitle(app), "Chưa đặt tên.bpmn — Varno BPMN");
+
+  dialogs_.answers = {document_};
+  QTest::mouseClick(button(app, "open-button"), Qt::LeftButton);
+  EXPECT_EQ(app.controller().state().displayName, "Quy trình.bpmn");
+  EXPECT_EQ(windowTitle(app), "Quy trình.bpmn — Varno BPMN");
+  EXPECT_FALSE(shown(app, "dirty-indicator"));
+
+  rename(app, "Kiểm tra hồ sơ");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(app, "dirty-indicator"); }));
+  EXPECT_EQ(windowTitle(app), "*Quy trình.bpmn — Varno BPMN");
+
+  QTest::mouseClick(button(app, "save-button"), Qt::LeftButton);
+  EXPECT_EQ(dialogs_.calls, 1) << "Save writes back without asking";
+  const std::string saved = readFile(document_);
+  EXPECT_NE(saved.find("Kiểm tra hồ sơ"), std::string::npos);
+  EXPECT_EQ(saved, app.controller().savedXml());
+  EXPECT_FALSE(shown(app, "dirty-indicator"));
+  EXPECT_EQ(windowTitle(app), "Quy trình.bpmn — Varno BPMN");
+
+  const std::string svgPath = dir_.filePath("out.svg").toStdString();
+  const std::string pngPath = dir_.filePath("out.png").toStdString();
+  dialogs_.answers = {svgPath};
+  QTest::mouseClick(button(app, "export-svg-button"), Qt::LeftButton);
+  dialogs_.answers = {pngPath};
+  QTest::mouseClick(button(app, "export-png-button"), Qt::LeftButton);
+  EXPECT_NE(readFile(svgPath).find("<svg"), std::string::npos);
+  EXPECT_NE(readFile(svgPath).find("Kiểm tra hồ sơ"), std::string::npos);
+  EXPECT_EQ(readFile(pngPath).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(dialogs_.offeredNames.size(), 2u);
+}
+
+// Answers the unsaved-changes dialog once it shows, with the button labelled `label`.
+void answerDirtyDialog(const QString& label, bool* asked) {
+  QTimer::singleShot(0, [label, asked] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->objectName(), "dirty-dialog");
+    *asked = true;
+    for (auto* candidate : dialog->findChildren<QAbstractButton*>())
+      if (candidate->text() == label) return candidate->click();
+    ADD_FAILURE() << "no button " << label.toStdString();
+  });
+}
+
+TEST_F(DesktopAppTest, CloseGuardAsksAboutUnsavedChanges) {
+  std::vector<int> exits;
+  DesktopApp app({.args = {document_},
+                  .workingDirectory = dir_.path().toStdString(),
+                  .dialogs = &dialogs_,
+                  .endEventLoop = [&exits](int code) { exits.push_back(code); }});
+  ASSERT_TRUE(app.start());
+  EXPECT_EQ(app.controller().state().displayName, "Quy trình.bpmn");
+  rename(app, "Đổi tên");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.controller().state().dirty; }));
+
+  bool asked = false;
+  answerDirtyDialog("Hủy", &asked);
+  EXPECT_FALSE(app.window().close());
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(app.window().isVisible());
+  EXPECT_FALSE(app.controller().exitApproved());
+  EXPECT_TRUE(app.controller().state().dirty);
+  EXPECT_TRUE(exits.empty());
+
+  asked = false;
+  answerDirtyDialog("Bỏ thay đổi", &asked);
+  app.window().close();
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(app.controller().exitApproved());
+  EXPECT_EQ(exits, std::vector<int>{0});
+  EXPECT_EQ(readFile(document_), readFile(kFixture.string())) << "discarding leaves the file alone";
+}
+
+TEST_F(DesktopAppTest, FileShortcutsDoNothingWhileAnOperationRuns) {
+  DesktopApp app({.args = {document_}, .workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_});
+  ASSERT_TRUE(app.start());
+  rename(app, "Đổi tên");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.controller().state().dirty; }));
+
+  app.controller().runExclusive([&] {
+    QTest::keyClick(&app.window(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(&app.window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    return true;
+  });
+  EXPECT_EQ(dialogs_.calls, 0);
+  EXPECT_EQ(readFile(document_), readFile(kFixture.string()));
+  EXPECT_TRUE(app.controller().state().dirty);
+
+  // Once the operation is over the same key saves.
+  QTest::keyClick(&app.window(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_NE(readFile(document_).find("Đổi tên"), std::string::npos);
+  EXPECT_FALSE(app.controller().state().dirty);
+}
+
+TEST_F(DesktopAppTest, ASecondLaunchHandsItsFileToTheRunningWindow) {
+  // A private temporary folder keeps this instance's lock and channel apart from others.
+  QTemporaryDir runtime;
+  const QByteArray previous = qgetenv("TMPDIR");
+  qputenv("TMPDIR", runtime.path().toUtf8());
+  {
+    SingleInstanceGuard guard;
+    ASSERT_EQ(guard.claim(), SingleInstanceGuard::Role::Primary);
+    DesktopApp app({.workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_});
+    guard.setHandler([&app](const LaunchRequest& request) { app.handleLaunch(request); });
+    ASSERT_TRUE(app.start());
+    EXPECT_EQ(app.controller().state().displayName, "Chưa đặt tên.bpmn");
+
+    QProcess second;
+    second.setWorkingDirectory(dir_.path());
+    second.start(VARNO_APP_BINARY, {"Quy trình.bpmn"});  // relative to the launch's folder
+    ASSERT_TRUE(second.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.controller().state().displayName == "Quy trình.bpmn"; }, 10000));
+    EXPECT_EQ(windowTitle(app), "Quy trình.bpmn — Varno BPMN");
+  }
+  if (previous.isNull()) qunsetenv("TMPDIR");
+  else qputenv("TMPDIR", previous);
+}
+
+}  // namespace
+}  // namespace varno
