@@ -48,6 +48,8 @@ DesktopApp::DesktopApp(DesktopOptions options)
   window_->setCanvas(canvas_);
   controller_ = std::make_unique<DocumentController>(hostArea_, window_->ui(), *host_, exporter_, scheduler_);
   canvas_->setEditor(&controller_->modeler());
+  exportChooser_ = std::make_unique<QtSaveFileChooser>(window_.get());
+  canvas_->setSaveFileChooser(exportChooser_.get());
   canvas_->setLinkHandler([this](const std::string& url) { return controller_->openExternalLink(url); });
   window_->setLinkHandler([this](const std::string& url) { controller_->openExternalLink(url); });
   window_->setCloseHandler([this] { return controller_->handleCloseRequest(); });
@@ -55,7 +57,10 @@ DesktopApp::DesktopApp(DesktopOptions options)
 
 DesktopApp::~DesktopApp() {
   // The canvas paints the controller's editor: let go of it before the editor goes.
-  if (canvas_) canvas_->setEditor(nullptr);
+  if (canvas_) {
+    canvas_->setEditor(nullptr);
+    canvas_->setSaveFileChooser(nullptr);
+  }
   controller_.reset();
 }
 

@@ -11,6 +11,7 @@
 #include "host/file_dialogs.h"
 #include "host/qt/qt_file_dialogs.h"
 #include "host/qt/single_instance.h"
+#include "editor/view/qt/qt_save_file_chooser.h"
 #include "shell/document_controller.h"
 #include "shell/editor_document_exporter.h"
 #include "shell/local_host_api.h"
@@ -70,6 +71,7 @@ class DesktopApp {
   std::unique_ptr<MainWindow> window_;
   CanvasWidget* canvas_ = nullptr;  // owned by the window
   std::unique_ptr<DocumentController> controller_;
+  std::unique_ptr<QtSaveFileChooser> exportChooser_;  // the command dock's export buttons
 };
 
 // The product logo of the program's resources as a "data:" address; empty when it is missing.
