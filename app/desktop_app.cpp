@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QUrl>
 
@@ -50,6 +51,10 @@ DesktopApp::DesktopApp(DesktopOptions options)
   canvas_->setEditor(&controller_->modeler());
   exportChooser_ = std::make_unique<QtSaveFileChooser>(window_.get());
   canvas_->setSaveFileChooser(exportChooser_.get());
+  if (exportAssets_.isValid() && QDir(exportAssets_.path()).mkpath("assets") &&
+      QFile::copy(":/logo.png", exportAssets_.filePath(QString::fromUtf8(kDefaultLogoSrc.data(),
+                                                                         static_cast<qsizetype>(kDefaultLogoSrc.size())))))
+    canvas_->setExportBaseDir(exportAssets_.path().toStdString());
   canvas_->setLinkHandler([this](const std::string& url) { return controller_->openExternalLink(url); });
   window_->setLinkHandler([this](const std::string& url) { controller_->openExternalLink(url); });
   window_->setCloseHandler([this] { return controller_->handleCloseRequest(); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 #include <string>
@@ -72,6 +73,8 @@ class DesktopApp {
   CanvasWidget* canvas_ = nullptr;  // owned by the window
   std::unique_ptr<DocumentController> controller_;
   std::unique_ptr<QtSaveFileChooser> exportChooser_;  // the command dock's export buttons
+  // The command dock's exports read the logo from a folder: a private copy of the built-in one.
+  QTemporaryDir exportAssets_;
 };
 
 // The product logo of the program's resources as a "data:" address; empty when it is missing.

@@ -125,10 +125,7 @@ int exportImage(const std::string& path, const std::string& outputPath, bool png
     return kExitRefused;
   }
   HostArea area;
-  EditorOptions options;
-  options.container = &area;
-  options.source = path;
-  Modeler editor(std::move(options));
+  Modeler editor(EditorOptions{.container = &area, .source = path});
   try {
     checkBeforeImport(*file.text);
     editor.importXML(*file.text);

@@ -84,7 +84,8 @@ CommandDockModel commandDockModel(const BpmnEditor& editor, double shellWidth, d
   const double width = 2 * inner + columns * button + (columns - 1) * kCommandButtonGap;
   const double height = 2 * inner + rows * button + (rows - 1) * kCommandButtonGap;
   if (dock.compact) {
-    dock.rect = {shellWidth - kCompactDockRight - width, shellHeight - kCompactDockBottom - height, width, height};
+    dock.rect = {shellWidth - kCompactDockRight - width, shellHeight - kCompactDockBottom - height, width,
+                 height};
   } else {
     dock.rect = {shellWidth - kCommandDockInset - width, kCommandDockInset, width, height};
   }
@@ -139,7 +140,9 @@ std::optional<ExportPopoverModel> exportPopoverModel(const BpmnEditor& editor, d
   popover.fieldRect = {inner, y, contentWidth, kPopoverFieldHeight};
   y += kPopoverFieldHeight + kPopoverSpacing;
   popover.rows = {{"export-svg", "Save SVG...", "export-svg", {inner, y, contentWidth, kPopoverRowHeight}},
-                  {"export-png", "Save PNG...", "export-png",
+                  {"export-png",
+                   "Save PNG...",
+                   "export-png",
                    {inner, y + kPopoverRowHeight + kPopoverRowGap, contentWidth, kPopoverRowHeight}}};
   y += 2 * kPopoverRowHeight + kPopoverRowGap + inner;
   const Bounds shell{0, 0, shellWidth, shellHeight};

@@ -48,10 +48,24 @@ bool isSelectedIn(const DiagramModel& model, std::string_view id) {
 }
 
 std::string accessibleName(std::string_view type, std::string_view name, std::string_view id) {
-  std::string out(type);
+  const std::string_view shown = name.empty() ? id : name;
+  std::string out;
+  out.reserve(type.size() + 1 + shown.size());
+  out += type;
   out += ' ';
-  out += name.empty() ? id : name;
+  out += shown;
   return out;
+}
+
+void appendClassToken(std::string& out, std::string_view text, char replacement) {
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-') {
+      out.push_back(ch);
+    } else if ((c & 0xC0) != 0x80) {
+      out.push_back(replacement);  // one replacement per character, as classToken does
+    }
+  }
 }
 
 SceneNode lineEndMarkers(const Theme& theme) {
@@ -69,15 +83,27 @@ SceneNode lineEndMarkers(const Theme& theme) {
 }
 
 SceneNode renderElement(const DiagramModel& model, const ElementRecord& element, const RenderContext& context) {
+  SceneNode node("g");
+  fillElementNode(node, model, element, context);
+  return node;
+}
+
+void fillElementNode(SceneNode& node, const DiagramModel& model, const ElementRecord& element,
+                     const RenderContext& context) {
   const Theme& theme = contextTheme(context);
-  SceneNode node = makeGroup("varno-bpmn-element");
-  node.attributes.reserve(5);
-  node.addClass("varno-bpmn-" + std::string(categoryName(element.category)));
-  node.addClass("varno-bpmn-type-" + classToken(element.type, '_'));
   bool connectSource = !context.connectSourceId.empty() && context.connectSourceId == element.id;
   bool selected = isSelectedIn(model, element.id);
-  if (connectSource) node.addClass("is-connect-source");
-  if (selected) node.addClass("is-selected");
+  // The class list written in one go: element, category, type token, then the state classes.
+  const std::string_view category = categoryName(element.category);
+  std::string& classes = node.classes;
+  classes.reserve(64 + element.type.size());
+  classes += "varno-bpmn-element varno-bpmn-";
+  classes += category;
+  classes += " varno-bpmn-type-";
+  appendClassToken(classes, element.type, '_');
+  if (connectSource) classes += " is-connect-source";
+  if (selected) classes += " is-selected";
+  node.attributes.reserve(5);
   node.setAttribute(kElementIdAttribute, element.id);
   node.setAttribute("tabindex", "0");
   node.setAttribute("role", "button");
@@ -85,12 +111,10 @@ SceneNode renderElement(const DiagramModel& model, const ElementRecord& element,
   node.setStyleProperty("--kb-fill", element.colors.fill);
   node.setStyleProperty("--kb-stroke", element.colors.stroke);
   node.setStyleProperty("--kb-text", element.colors.text);
-  node.children.reserve(8);
   appendElementPrimitives(node, model, element, context);
 
   if (selected) applySelectionPaint(node, theme);
   if (connectSource && !node.children.empty()) node.children.front().paint.glow = theme.connectSourceGlow;
-  return node;
 }
 
 std::vector<SceneNode> renderLayers(const DiagramModel& model, const RenderContext& context) {
@@ -102,20 +126,29 @@ std::vector<SceneNode> renderLayers(const DiagramModel& model, const RenderConte
 
   const std::vector<const ElementRecord*> elements = visibleElements(model);
   const std::vector<const FlowRecord*> flows = visibleFlows(model);
-  shapes.children.reserve(elements.size());
-  edges.children.reserve(flows.size());
+  // Every node is built in its place in its layer.
+  const auto layerOf = [&](Category category) -> SceneNode* {
+    if (isLayerOf(category, Category::Container)) return nullptr;
+    if (category == Category::Pool) return &pools;
+    if (category == Category::Lane) return &lanes;
+    return &shapes;
+  };
+  std::size_t counts[3] = {0, 0, 0};  // pools, lanes, shapes
   for (const ElementRecord* element : elements) {
-    if (isLayerOf(element->category, Category::Container)) continue;
-    SceneNode node = renderElement(model, *element, context);
-    if (element->category == Category::Pool) {
-      pools.children.push_back(std::move(node));
-    } else if (element->category == Category::Lane) {
-      lanes.children.push_back(std::move(node));
-    } else {
-      shapes.children.push_back(std::move(node));
-    }
+    if (const SceneNode* layer = layerOf(element->category))
+      ++counts[layer == &pools ? 0 : layer == &lanes ? 1 : 2];
   }
-  for (const FlowRecord* flow : flows) edges.children.push_back(renderFlow(model, *flow, context));
+  pools.children.reserve(counts[0]);
+  lanes.children.reserve(counts[1]);
+  shapes.children.reserve(counts[2]);
+  for (const ElementRecord* element : elements) {
+    if (SceneNode* layer = layerOf(element->category))
+      fillElementNode(layer->children.emplace_back("g"), model, *element, context);
+  }
+  edges.children.reserve(flows.size());
+  const DefaultFlowIndex defaults(model);
+  for (const FlowRecord* flow : flows)
+    fillFlowNode(edges.children.emplace_back("g"), model, *flow, context, defaults.isDefault(*flow));
 
   std::vector<SceneNode> layers;
   layers.reserve(5);
@@ -136,6 +169,7 @@ SceneNode renderDiagram(const DiagramModel& model, const RenderContext& context)
   svg.setAttribute("aria-label", kDiagramAccessibleName);
   svg.paint.fontFamily = theme.fontFamily;
   svg.paint.letterSpacing = 0;
+  svg.children.reserve(6);  // the markers and the five layers
   svg.append(lineEndMarkers(theme));
   for (SceneNode& layer : renderLayers(model, context)) svg.children.push_back(std::move(layer));
   return svg;

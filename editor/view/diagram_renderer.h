@@ -52,6 +52,29 @@ SceneNode renderFlow(const DiagramModel& model, const FlowRecord& flow, const Re
 // True when the flow is a sequence flow named as its source's default flow.
 bool isDefaultFlow(const DiagramModel& model, const FlowRecord& flow);
 
+// The default flows of a model, gathered once for a whole drawing: isDefault(flow) answers
+// what isDefaultFlow answers, without looking the flow's source up.
+class DefaultFlowIndex {
+ public:
+  explicit DefaultFlowIndex(const DiagramModel& model);
+  // True when the flow is a sequence flow named as its source's default flow.
+  bool isDefault(const FlowRecord& flow) const;
+
+ private:
+  struct Entry {
+    std::string_view sourceId;
+    std::string_view flowId;
+  };
+  std::vector<Entry> entries_;
+};
+
+// Fills the empty group node `node` with what renderElement and renderFlow answer (the flow's
+// default-flow question already answered), so that a drawing builds its nodes in place.
+void fillElementNode(SceneNode& node, const DiagramModel& model, const ElementRecord& element,
+                     const RenderContext& context);
+void fillFlowNode(SceneNode& node, const DiagramModel& model, const FlowRecord& flow,
+                  const RenderContext& context, bool isDefault);
+
 // Path data of the default-flow stroke: 11 long, across the first segment, at
 // min(20, max(10, 0.35 × length)) from its start; none when the first two points are less
 // than 1 apart or missing.
@@ -70,6 +93,9 @@ SceneNode brandOverlay(std::string_view logoSrc);
 const Theme& contextTheme(const RenderContext& context);
 // Whether the element or flow id is selected in the model.
 bool isSelectedIn(const DiagramModel& model, std::string_view id);
+// Appends `text` as a class name token: every character outside ASCII letters, digits, "_" and
+// "-" replaced by `replacement` (the text classToken answers, without a string of its own).
+void appendClassToken(std::string& out, std::string_view text, char replacement);
 // Builds the child primitives of an element node (in diagram_renderer_shapes.cpp).
 void appendElementPrimitives(SceneNode& node, const DiagramModel& model, const ElementRecord& element,
                              const RenderContext& context);

@@ -22,9 +22,38 @@ ThemePart linePart(std::string_view type) {
   return ThemePart::SequenceLine;
 }
 
-std::string markerUrl(std::string_view id) { return "url(#" + std::string(id) + ")"; }
+constexpr std::string_view kMessageStartUrl = "url(#varno-message-start)";
+constexpr std::string_view kMessageArrowUrl = "url(#varno-message-arrow)";
+constexpr std::string_view kAssociationArrowUrl = "url(#varno-association-arrow)";
+constexpr std::string_view kSequenceArrowUrl = "url(#varno-sequence-arrow)";
+
+// Appends to `parent` the path node makePath gives, with the path data moved in and room for
+// `attributeCount` attributes.
+SceneNode& appendPath(SceneNode& parent, std::string data, std::size_t attributeCount) {
+  SceneNode& node = parent.children.emplace_back("path");
+  node.attributes.reserve(attributeCount);
+  node.attributes.push_back({"d", std::move(data), std::nullopt});
+  return node;
+}
 
 }  // namespace
+
+DefaultFlowIndex::DefaultFlowIndex(const DiagramModel& model) {
+  for (const ElementRecord& element : model.elements) {
+    const std::string* byAttribute = element.attrs.find("default");
+    // Only the record the id index answers counts as a flow's source.
+    if ((!element.defaultFlowId && !byAttribute) || model.element(element.id) != &element) continue;
+    if (element.defaultFlowId) entries_.push_back({element.id, *element.defaultFlowId});
+    if (byAttribute) entries_.push_back({element.id, *byAttribute});
+  }
+}
+
+bool DefaultFlowIndex::isDefault(const FlowRecord& flow) const {
+  if (entries_.empty() || flow.type != "sequenceFlow") return false;
+  for (const Entry& entry : entries_)
+    if (entry.flowId == flow.id && entry.sourceId == flow.sourceRef) return true;
+  return false;
+}
 
 bool isDefaultFlow(const DiagramModel& model, const FlowRecord& flow) {
   if (flow.type != "sequenceFlow") return false;
@@ -55,17 +84,26 @@ std::optional<std::string> defaultFlowMarkerPath(const FlowRecord& flow) {
 }
 
 SceneNode renderFlow(const DiagramModel& model, const FlowRecord& flow, const RenderContext& context) {
+  SceneNode node("g");
+  fillFlowNode(node, model, flow, context, isDefaultFlow(model, flow));
+  return node;
+}
+
+void fillFlowNode(SceneNode& node, const DiagramModel& model, const FlowRecord& flow,
+                  const RenderContext& context, bool isDefault) {
   const Theme& theme = contextTheme(context);
-  SceneNode node = makeGroup("varno-bpmn-flow");
-  node.children.reserve(4);
-  node.attributes.reserve(4);
-  node.addClass("varno-bpmn-flow-" + classToken(flow.type, '_'));
   bool selected = !model.selectedId.empty() && model.selectedId == flow.id;
-  if (selected) node.addClass("is-selected");
   bool createTarget = !context.createTargetFlowId.empty() && context.createTargetFlowId == flow.id &&
                       context.createTargetState != CreateTargetState::None;
   bool createValid = createTarget && context.createTargetState == CreateTargetState::Valid;
-  if (createTarget) node.addClass(createValid ? "is-create-target-valid" : "is-create-target-invalid");
+  std::string& classes = node.classes;
+  classes.reserve(64 + flow.type.size());
+  classes += "varno-bpmn-flow varno-bpmn-flow-";
+  appendClassToken(classes, flow.type, '_');
+  if (selected) classes += " is-selected";
+  if (createTarget) classes += createValid ? " is-create-target-valid" : " is-create-target-invalid";
+  node.children.reserve(2 + (isDefault ? 1 : 0) + (flow.name.empty() ? 0 : 1));
+  node.attributes.reserve(4);
   node.setAttribute(kElementIdAttribute, flow.id);
   node.setAttribute("tabindex", "0");
   node.setAttribute("role", "button");
@@ -73,21 +111,22 @@ SceneNode renderFlow(const DiagramModel& model, const FlowRecord& flow, const Re
 
   std::string data = roundedRoutePath(flow.waypoints, cornerRadiusFor(flow.type));
 
-  SceneNode hit = makePath(data);
-  hit.addClass("varno-bpmn-flow-hit");
+  // The children are reserved above, so they are built in their places.
+  SceneNode& hit = appendPath(node, data, 1);
+  hit.classes = "varno-bpmn-flow-hit";
   hit.paint = theme.partPaint(ThemePart::FlowHitPath);
-  node.append(std::move(hit));
 
-  SceneNode line = makePath(data);
-  line.addClass("varno-bpmn-flow-path");
+  const bool message = flow.type == "messageFlow";
+  SceneNode& line = appendPath(node, std::move(data), message ? 3 : 2);
+  line.classes = "varno-bpmn-flow-path";
   line.paint = theme.partPaint(linePart(flow.type));
-  if (flow.type == "messageFlow") {
-    line.setAttribute("marker-start", markerUrl("varno-message-start"));
-    line.setAttribute("marker-end", markerUrl("varno-message-arrow"));
+  if (message) {
+    line.setAttribute("marker-start", kMessageStartUrl);
+    line.setAttribute("marker-end", kMessageArrowUrl);
   } else if (isAssociation(flow.type)) {
-    line.setAttribute("marker-end", markerUrl("varno-association-arrow"));
+    line.setAttribute("marker-end", kAssociationArrowUrl);
   } else if (flow.type == "sequenceFlow") {
-    line.setAttribute("marker-end", markerUrl("varno-sequence-arrow"));
+    line.setAttribute("marker-end", kSequenceArrowUrl);
   }
   if (selected) {
     line.paint.stroke = theme.colors.selected;
@@ -97,33 +136,31 @@ SceneNode renderFlow(const DiagramModel& model, const FlowRecord& flow, const Re
     line.paint.stroke = createValid ? theme.colors.accent : theme.colors.end;
     line.paint.strokeWidth = theme.createTargetStrokeWidth;
   }
-  node.append(std::move(line));
 
-  if (isDefaultFlow(model, flow)) {
+  if (isDefault) {
     if (std::optional<std::string> markerData = defaultFlowMarkerPath(flow)) {
-      SceneNode marker = makePath(*markerData);
-      marker.addClass("varno-bpmn-default-flow-marker");
+      SceneNode& marker = appendPath(node, std::move(*markerData), 1);
+      marker.classes = "varno-bpmn-default-flow-marker";
       marker.paint = theme.partPaint(ThemePart::DefaultFlowMarker);
       if (selected) {
         marker.paint.stroke = theme.colors.selected;
         marker.paint.strokeWidth = theme.selectedStrokeWidth;
       }
-      node.append(std::move(marker));
     }
   }
 
   if (!flow.name.empty()) {
     Bounds box = flowLabelBounds(flow);
-    SceneNode label = makeText({box.x + box.width / 2, box.y + box.height / 2}, flow.name);
-    label.addClass("varno-bpmn-flow-label");
-    if (context.editMode) label.addClass("is-draggable");
+    SceneNode& label = node.children.emplace_back("text");  // as makeText gives, in its place
+    label.attributes.reserve(3);
+    label.setNumber("x", box.x + box.width / 2).setNumber("y", box.y + box.height / 2);
+    label.text = flow.name;
+    label.classes = context.editMode ? "varno-bpmn-flow-label is-draggable" : "varno-bpmn-flow-label";
     label.setAttribute(kLabelForAttribute, flow.id);
     label.paint = theme.partPaint(ThemePart::FlowLabel);
     if (label.paint.fontFamily == theme.fontFamily) label.paint.fontFamily.reset();  // the surface's
     if (context.editMode) label.paint.pointerEvents = PointerEvents::All;
-    node.append(std::move(label));
   }
-  return node;
 }
 
 }  // namespace varno

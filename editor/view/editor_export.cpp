@@ -81,8 +81,7 @@ ExportCommandContext exportCommandContext(BpmnEditor& editor, std::string_view b
             const std::string svg = getStandaloneSVGString(editor, base);
             if (svg.empty()) throw ExportError(std::string(kPngNeedsCanvasMessage));
             const Bounds& view = editor.viewBox();
-            const auto side = [](double v) { return static_cast<long>(std::max(1.0, std::ceil(v))); };
-            return rasterizeSvg(svg, side(view.width), side(view.height));
+            return rasterizeSvg(svg, exportSide(view.width), exportSide(view.height));
           },
   };
 }

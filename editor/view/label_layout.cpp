@@ -35,31 +35,46 @@ std::size_t labelLength(std::string_view text) {
 
 std::vector<std::string> wrapLabelWords(std::string_view text, std::size_t perLine, std::size_t maxLines) {
   perLine = std::max<std::size_t>(1, perLine);
-  std::vector<std::string> words;
+  // The words (and pieces of long words) as views into the text, with their lengths.
+  struct Word {
+    std::string_view text;
+    std::size_t length;
+  };
+  std::vector<Word> words;
+  words.reserve(8);
   std::size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && isSpace(text[i])) ++i;
     std::size_t start = i;
     while (i < text.size() && !isSpace(text[i])) ++i;
     std::string_view word = text.substr(start, i - start);
-    while (labelLength(word) > perLine) {
+    std::size_t length = labelLength(word);
+    while (length > perLine) {
       std::size_t cut = byteOffsetOf(word, perLine);
-      words.emplace_back(word.substr(0, cut));
+      words.push_back({word.substr(0, cut), perLine});
       word.remove_prefix(cut);
+      length -= perLine;
     }
-    if (!word.empty()) words.emplace_back(word);
+    if (!word.empty()) words.push_back({word, length});
   }
   if (words.empty()) return {std::string()};
 
+  // Greedy filling: a word joins the current line with one blank unless that makes the line
+  // longer than perLine (a word always starts an empty line).
   std::vector<std::string> lines;
+  lines.reserve(std::min(words.size(), maxLines + 1));
   std::string current;
-  for (const std::string& word : words) {
-    std::string joined = current.empty() ? word : current + " " + word;
-    if (labelLength(joined) > perLine && !current.empty()) {
+  std::size_t currentLength = 0;
+  for (const Word& word : words) {
+    const std::size_t joined = current.empty() ? word.length : currentLength + 1 + word.length;
+    if (joined > perLine && !current.empty()) {
       lines.push_back(std::move(current));
-      current = word;
+      current.assign(word.text);
+      currentLength = word.length;
     } else {
-      current = std::move(joined);
+      if (!current.empty()) current += ' ';
+      current += word.text;
+      currentLength = joined;
     }
   }
   if (!current.empty()) lines.push_back(std::move(current));

@@ -7,8 +7,8 @@
 namespace varno {
 
 // Gaps between a floating control and its anchor, in screen pixels.
-inline constexpr double kContextPadGap = 12;     // context pad, replace menu, link editor
-inline constexpr double kFlyoutGap = 7;          // create flyouts and the command popover
+inline constexpr double kContextPadGap = 12;  // context pad, replace menu, link editor
+inline constexpr double kFlyoutGap = 7;       // create flyouts and the command popover
 inline constexpr double kDefaultOverlayGap = 10;
 // Space kept free inside the shell, and how close an overlay may come to an avoided rectangle.
 inline constexpr double kDefaultOverlayMargin = 8;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "editor/model/number_format.h"
 #include "editor/view/svg_export.h"
 
 namespace varno {
@@ -208,12 +209,14 @@ std::vector<std::uint8_t> renderPngBytes(std::string_view svg) {
   return rasterize(svg, size.width, size.height, kSvgRenderFailedMessage);
 }
 
+long exportSide(double length) {
+  return std::isfinite(length) ? static_cast<long>(std::max(1.0, std::ceil(roundCoordinate(length)))) : 1L;
+}
+
 SavePngResult savePNG(std::string_view standaloneSvg, const Bounds& baseViewBox) {
   if (standaloneSvg.empty()) throw ExportError(std::string(kPngNeedsCanvasMessage));
-  const auto side = [](double length) {
-    return std::isfinite(length) ? static_cast<long>(std::max(1.0, std::ceil(length))) : 1L;
-  };
-  return {.png = pngDataUri(rasterize(standaloneSvg, side(baseViewBox.width), side(baseViewBox.height), {}))};
+  return {.png = pngDataUri(
+              rasterize(standaloneSvg, exportSide(baseViewBox.width), exportSide(baseViewBox.height), {}))};
 }
 
 std::vector<std::uint8_t> rasterizeSvg(std::string_view svg, long width, long height) {

@@ -40,6 +40,12 @@ struct SavePngResult {
   std::string png;
 };
 
+// The number of pixels an exported picture gives a side of `length` diagram units:
+// max(1, ceil(length)), the length first rounded to two decimals as every view box number is
+// (so that 1600.0000000002 gives 1600, like the "1600" the view box shows); 1 when the length
+// is not a finite number.
+long exportSide(double length);
+
 // The raster size for a source of w × h diagram units: one unit per pixel, shrunk so that no
 // side exceeds 8192 pixels and the area stays within 16,777,216. Throws ExportError with
 // "Kích thước sơ đồ không hợp lệ để xuất PNG." when a side is not a finite number above 0.

@@ -157,6 +157,8 @@ SceneNode& SceneNode::addClass(std::string_view name) {
 }
 
 SceneNode& SceneNode::addClasses(std::string_view blankSeparated) {
+  // Room for the whole list at once rather than growing name by name.
+  classes.reserve(classes.size() + 1 + blankSeparated.size());
   std::size_t start = 0;
   while (start < blankSeparated.size()) {
     std::size_t end = blankSeparated.find(' ', start);
@@ -345,7 +347,7 @@ SceneNode makeLine(Point from, Point to) {
 
 SceneNode makeText(Point at, std::string_view content) {
   SceneNode node("text");
-  node.attributes.reserve(2);
+  node.attributes.reserve(3);  // x, y and, for every label, one more (its size or the flow it names)
   node.setNumber("x", at.x).setNumber("y", at.y);
   node.text = content;
   return node;

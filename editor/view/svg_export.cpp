@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "editor/model/number_format.h"
+#include "editor/view/png_export.h"
 
 namespace varno {
 
@@ -187,11 +188,8 @@ std::optional<SceneNode> buildExportScene(const SvgExportSource& source, std::st
                                    formatCoordinate(view.width) + " " + formatCoordinate(view.height));
   copy.setAttribute("xmlns", kSvgNamespace);
   copy.setAttribute("xmlns:xlink", kXlinkNamespace);
-  const auto side = [](double length) {
-    return std::isfinite(length) ? std::max(1.0, std::ceil(length)) : 1.0;
-  };
-  copy.setNumber("width", side(source.baseViewBox.width));
-  copy.setNumber("height", side(source.baseViewBox.height));
+  copy.setNumber("width", static_cast<double>(exportSide(source.baseViewBox.width)));
+  copy.setNumber("height", static_cast<double>(exportSide(source.baseViewBox.height)));
   SceneNode style("style");
   style.text = exportStyleSheet();
   copy.children.insert(copy.children.begin(), std::move(style));

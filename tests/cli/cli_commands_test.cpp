@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "cli/document_file.cpp"
@@ -127,6 +128,45 @@ TEST_F(CliTest, RoundtripWritesTheSecondSave) {
 
   EXPECT_EQ(run({"roundtrip", (folder_ / "missing.bpmn").string()}), kExitRefused);
   EXPECT_EQ(err_.str(), std::string(host_text::kFileMissing) + "\n");
+}
+
+TEST_F(CliTest, SvgAndPngWriteTheFittedDiagram) {
+  const std::string input = file("small.bpmn", kSmallDocument);
+  const std::string svgPath = (folder_ / "out.svg").string();
+  ASSERT_EQ(run({"svg", input, "-o", svgPath}), kExitOk) << err_.str();
+  EXPECT_EQ(out_.str(), "");
+  std::ifstream svgFile(svgPath, std::ios::binary);
+  const std::string svg(std::istreambuf_iterator<char>(svgFile), {});
+  EXPECT_THAT(svg, StartsWith("<svg class=\"varno-bpmn-svg\""));
+  EXPECT_THAT(svg, HasSubstr(">Kiểm tra</text>"));
+  // The view box of the fitted diagram (content less 70 all round, at least 320 x 240) gives
+  // the picture its size.
+  std::smatch root;
+  ASSERT_TRUE(std::regex_search(svg, root, std::regex("viewBox=\"(\\S+) (\\S+) (\\S+) (\\S+)\"")));
+  const double width = std::stod(root[3]);
+  const double height = std::stod(root[4]);
+  EXPECT_GE(width, 320);
+  EXPECT_GE(height, 240);
+
+  const std::string pngPath = (folder_ / "out.png").string();
+  ASSERT_EQ(run({"png", input, "--output", pngPath}), kExitOk) << err_.str();
+  std::ifstream pngFile(pngPath, std::ios::binary);
+  const std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(pngFile)), {});
+  ASSERT_TRUE(hasPngSignature(png));
+  ASSERT_GE(png.size(), 24u);
+  const auto word = [&](std::size_t at) {
+    return long{png[at]} << 24 | long{png[at + 1]} << 16 | long{png[at + 2]} << 8 | long{png[at + 3]};
+  };
+  EXPECT_EQ((PngRasterSize{word(16), word(20)}), pngRasterSize(width, height));
+
+  EXPECT_EQ(run({"png", (folder_ / "missing.bpmn").string(), "-o", pngPath}), kExitRefused);
+  EXPECT_EQ(err_.str(), std::string(host_text::kFileMissing) + "\n");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"svg"}, {"svg", input}, {"png", input, "-o"}, {"svg", input, "-o", svgPath, "extra"}}) {
+    SCOPED_TRACE(args.size());
+    EXPECT_EQ(run(args), kExitUsage);
+    EXPECT_THAT(err_.str(), HasSubstr("--help"));
+  }
 }
 
 TEST_F(CliTest, FirstDifferenceNamesTheLine) {

@@ -12,8 +12,8 @@ namespace varno {
 namespace {
 
 using testing::EditorFixture;
-using testing::EventRecorder;
 using ::testing::ElementsAre;
+using testing::EventRecorder;
 
 // A chosen file that keeps what is written into it.
 struct MemoryFile : ExportFile {
@@ -50,7 +50,8 @@ struct DockFixture : EditorFixture {
   }
   std::vector<bool> disabled() {
     std::vector<bool> out;
-    for (const IconButtonModel& b : commandDockModel(*editor, 1000, 600, 1360).buttons) out.push_back(b.disabled);
+    for (const IconButtonModel& b : commandDockModel(*editor, 1000, 600, 1360).buttons)
+      out.push_back(b.disabled);
     return out;
   }
   std::string subprocess;
@@ -71,9 +72,10 @@ TEST(CommandDock, HasTheEightCommandsInOrder) {
     EXPECT_NE(findIcon(b.icon), nullptr) << b.icon;
     EXPECT_EQ(b.classes, "varno-bpmn-icon-button");
   }
-  EXPECT_THAT(actions, ElementsAre("undo", "redo", "zoom-out", "zoom-in", "fit", "export-svg", "export-png", "drillup"));
-  EXPECT_THAT(labels, ElementsAre("Undo", "Redo", "Zoom out", "Zoom in", "Fit diagram", "Export SVG", "Export PNG",
-                                  "Back from subprocess"));
+  EXPECT_THAT(actions, ElementsAre("undo", "redo", "zoom-out", "zoom-in", "fit", "export-svg", "export-png",
+                                   "drillup"));
+  EXPECT_THAT(labels, ElementsAre("Undo", "Redo", "Zoom out", "Zoom in", "Fit diagram", "Export SVG",
+                                  "Export PNG", "Back from subprocess"));
 }
 
 TEST(CommandDock, SitsTopRightInOneRowOrBottomRightWrappedWhenNarrow) {
@@ -87,7 +89,11 @@ TEST(CommandDock, SitsTopRightInOneRowOrBottomRightWrappedWhenNarrow) {
   // 8 buttons of 34 with 4 px gaps, 5 px padding and a 1 px border: 312 x 46.
   const Case cases[] = {
       {"wide window: 12 px from the top and right", 1000, 600, 1360, {676, 12, 312, 46}, {272, 6, 34, 34}},
-      {"narrow window: 42 px buttons, 10 from the right, 60 from the bottom", 600, 500, 600, {214, 386, 376, 54},
+      {"narrow window: 42 px buttons, 10 from the right, 60 from the bottom",
+       600,
+       500,
+       600,
+       {214, 386, 376, 54},
        {328, 6, 42, 42}},
       {"narrow shell: the buttons wrap into rows", 300, 500, 300, {52, 340, 238, 100}, {98, 52, 42, 42}},
       {"639 px is narrow", 1000, 600, 639, {614, 486, 376, 54}, {328, 6, 42, 42}},
@@ -171,7 +177,8 @@ TEST(ExportPopover, ShowsWhileTheCommandPopoverIsExport) {
   const std::optional<ExportPopoverModel> popover = exportPopoverModel(*f.editor, 1000, 600, dock);
   ASSERT_TRUE(popover);
   EXPECT_EQ(popover->kind, "command-popover");
-  EXPECT_EQ(popover->classes, "varno-bpmn-popover varno-bpmn-create-flyout varno-bpmn-command-popover is-export");
+  EXPECT_EQ(popover->classes,
+            "varno-bpmn-popover varno-bpmn-create-flyout varno-bpmn-command-popover is-export");
   EXPECT_EQ(popover->role, "dialog");
   EXPECT_EQ(popover->accessibleName, "Export diagram");
   EXPECT_EQ(popover->title, "Export diagram");
@@ -198,7 +205,8 @@ TEST(ExportPopover, FieldEditsStoreTheCleanedName) {
   struct Case {
     std::string_view typed, stored;
   };
-  const Case cases[] = {{"Quy trình: bán hàng.svg", "Quy trình- bán hàng"}, {"   ", "varno-bpmn"}, {"plan", "plan"}};
+  const Case cases[] = {
+      {"Quy trình: bán hàng.svg", "Quy trình- bán hàng"}, {"   ", "varno-bpmn"}, {"plan", "plan"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     EXPECT_EQ(storeExportFieldText(*f.editor, c.typed), c.stored);

@@ -250,6 +250,37 @@ TEST(DiagramRenderer, DefaultFlowIsASequenceFlowNamedBySource) {
   EXPECT_EQ(findByClass(*findByElementId(root, toA), "varno-bpmn-default-flow-marker"), nullptr);
 }
 
+TEST(DiagramRenderer, DrawingFindsTheSameDefaultFlowsAsIsDefaultFlow) {
+  // A whole drawing gathers the default flows once; every flow must come out as isDefaultFlow
+  // says, whichever way the source names it.
+  Scene s;
+  const std::string gateway = addElement(s.model, "exclusiveGateway", {0, 0, 50, 50});
+  const std::string other = addElement(s.model, "exclusiveGateway", {0, 300, 50, 50});
+  const std::string a = addElement(s.model, "task", {200, 0, 100, 80});
+  const std::string b = addElement(s.model, "task", {200, 200, 100, 80});
+  const std::string byField = addFlow(s.model, gateway, a);
+  const std::string byAttribute = addFlow(s.model, gateway, b);
+  const std::string namedByAnother = addFlow(s.model, other, a);
+  const std::string plain = addFlow(s.model, other, b);
+  s.model.element(gateway)->defaultFlowId = byField;
+  s.model.element(gateway)->attrs.set("default", byAttribute);
+  s.model.element(a)->defaultFlowId = namedByAnother;  // names it, but is not its source
+  const std::string message = addFlow(s.model, a, b);
+  s.model.flow(message)->type = "messageFlow";
+  s.model.element(a)->attrs.set("default", message);
+
+  const DefaultFlowIndex index(s.model);
+  const SceneNode root = s.render();
+  for (const FlowRecord& flow : s.model.flows) {
+    SCOPED_TRACE(flow.id);
+    const bool expected = isDefaultFlow(s.model, flow);
+    EXPECT_EQ(expected, flow.id == byField || flow.id == byAttribute);
+    EXPECT_EQ(index.isDefault(flow), expected);
+    EXPECT_EQ(findByClass(*findByElementId(root, flow.id), "varno-bpmn-default-flow-marker") != nullptr, expected);
+  }
+  EXPECT_FALSE(index.isDefault(*s.model.flow(plain)));
+}
+
 TEST(DiagramRenderer, DrillDownIntoEmptySubprocessShowsItAlone) {
   Scene s;
   addElement(s.model, "task", {0, 0, 100, 80});

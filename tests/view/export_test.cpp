@@ -99,6 +99,25 @@ std::pair<std::uint32_t, std::uint32_t> pngSize(const std::vector<std::uint8_t>&
   return {be32(16), be32(20)};
 }
 
+// The bytes of a standard base64 text.
+std::vector<std::uint8_t> base64Decoded(std::string_view text) {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<std::uint8_t> out;
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    const std::size_t value = kAlphabet.find(c);
+    if (value == std::string_view::npos) break;  // padding ends the data
+    bits = (bits << 6) | static_cast<std::uint32_t>(value);
+    if ((count += 6) >= 8) {
+      count -= 8;
+      out.push_back(static_cast<std::uint8_t>((bits >> count) & 255));
+    }
+  }
+  return out;
+}
+
 struct PngReader {
   const std::vector<std::uint8_t>* bytes;
   std::size_t at = 0;
@@ -205,6 +224,37 @@ TEST(SvgExport, TrimsEditingAidsAndAddsSheetSizeAndMark) {
   EXPECT_NE(findByClass(*scene, "varno-bpmn-sequence-marker"), nullptr);
   // The drawing itself is left as it was.
   EXPECT_NE(findByClass(surface, "varno-bpmn-tools"), nullptr);
+}
+
+TEST(SvgExport, PictureSizeIgnoresArithmeticNoiseBelowTheViewBoxPrecision) {
+  // A fitted view box computed as a difference of coordinates can carry noise far below the
+  // two decimals the view box is written with; it must not add a pixel the view box lacks.
+  const SceneNode surface = sampleSurface();
+  struct Case {
+    double width, height;
+    const char* svgWidth;
+    const char* svgHeight;
+  };
+  const Case cases[] = {
+      {1600.0000000002, 904.0000000001, "1600", "904"},
+      {1600.004, 903.996, "1600", "904"},
+      {1600.006, 903.2, "1601", "904"},
+      {0.001, 0.4, "1", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.svgWidth);
+    const Bounds base{0, 0, c.width, c.height};
+    const std::optional<SceneNode> scene = buildExportScene({&surface, base, base}, {});
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(scene->attribute("width"), c.svgWidth);
+    EXPECT_EQ(scene->attribute("height"), c.svgHeight);
+    EXPECT_EQ(exportSide(c.width), std::stol(c.svgWidth));
+    const std::string png = savePNG(getSVGString({&surface, base, base}, {}), base).png;
+    EXPECT_EQ(pngSize(base64Decoded(png.substr(png.find(',') + 1))),
+              (std::pair<std::uint32_t, std::uint32_t>{static_cast<std::uint32_t>(std::stoul(c.svgWidth)),
+                                                       static_cast<std::uint32_t>(std::stoul(c.svgHeight))}));
+  }
+  EXPECT_EQ(exportSide(std::numeric_limits<double>::infinity()), 1);
 }
 
 TEST(SvgExport, SelectionStaysAClassButIsNeverPainted) {

@@ -99,8 +99,8 @@ inline void drag(QWidget& widget, QPointF from, QPointF to, Qt::MouseButton butt
 
 inline void wheel(QWidget& widget, QPointF at, QPoint angleDelta, Qt::KeyboardModifiers modifiers = {},
                   QPoint pixelDelta = {}) {
-  QWheelEvent event(at, widget.mapToGlobal(at), pixelDelta, angleDelta, Qt::NoButton, modifiers, Qt::NoScrollPhase,
-                    false);
+  QWheelEvent event(at, widget.mapToGlobal(at), pixelDelta, angleDelta, Qt::NoButton, modifiers,
+                    Qt::NoScrollPhase, false);
   QApplication::sendEvent(&widget, &event);
 }
 
@@ -121,7 +121,8 @@ inline int pixelsNear(const QImage& image, const QRect& area, QColor color, int 
   for (int y = inside.top(); y <= inside.bottom(); ++y) {
     for (int x = inside.left(); x <= inside.right(); ++x) {
       const QColor c = QColor::fromRgb(image.pixel(x, y));
-      if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) + std::abs(c.blue() - color.blue()) <=
+      if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
+              std::abs(c.blue() - color.blue()) <=
           tolerance)
         ++count;
     }

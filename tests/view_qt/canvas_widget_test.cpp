@@ -91,12 +91,13 @@ TEST(CanvasWidget, MiddleDragPansAnywhereAndLeftDragOnlyWithTheHandTool) {
   CanvasFixture f;
   const Bounds start = f.editor->viewBox();
   const double units = f.editor->viewUnitsPerPixel().x;
-  testing::sendMouse(f.canvas, QEvent::MouseButtonPress, f.centreOf("TaskA"), Qt::MiddleButton, Qt::MiddleButton);
+  testing::sendMouse(f.canvas, QEvent::MouseButtonPress, f.centreOf("TaskA"), Qt::MiddleButton,
+                     Qt::MiddleButton);
   EXPECT_EQ(f.canvas.cursor().shape(), Qt::ClosedHandCursor);
   testing::sendMouse(f.canvas, QEvent::MouseMove, f.centreOf("TaskA") + QPointF(50, 20), Qt::NoButton,
                      Qt::MiddleButton);
-  testing::sendMouse(f.canvas, QEvent::MouseButtonRelease, f.centreOf("TaskA") + QPointF(50, 20), Qt::MiddleButton,
-                     Qt::NoButton);
+  testing::sendMouse(f.canvas, QEvent::MouseButtonRelease, f.centreOf("TaskA") + QPointF(50, 20),
+                     Qt::MiddleButton, Qt::NoButton);
   // The diagram follows the pointer.
   EXPECT_NEAR(f.editor->viewBox().x, start.x - 50 * units, 1e-9);
   EXPECT_NEAR(f.editor->viewBox().y, start.y - 20 * units, 1e-9);
@@ -193,8 +194,8 @@ TEST(CanvasWidget, DockHasTooltipsAndFollowsTheHistory) {
   EXPECT_EQ(dock->accessibleName(), "Diagram commands");
   std::vector<std::string> tips;
   for (OverlayIconButton* button : dock->buttons()) tips.push_back(button->toolTip().toStdString());
-  EXPECT_THAT(tips, ElementsAre("Undo", "Redo", "Zoom out", "Zoom in", "Fit diagram", "Export SVG", "Export PNG",
-                                "Back from subprocess"));
+  EXPECT_THAT(tips, ElementsAre("Undo", "Redo", "Zoom out", "Zoom in", "Fit diagram", "Export SVG",
+                                "Export PNG", "Back from subprocess"));
   // 12 px from the top and right edges.
   EXPECT_EQ(dock->geometry().top(), 12);
   EXPECT_EQ(dock->geometry().right() + 1, 900 - 12);

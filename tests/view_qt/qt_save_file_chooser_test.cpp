@@ -19,10 +19,11 @@ TEST(QtSaveFileChooser, OffersTheNameInTheLastFolderWithTheOneFilter) {
   ASSERT_TRUE(dir.isValid());
   std::vector<Asked> asked;
   QString answer = dir.filePath("chosen");
-  QtSaveFileChooser chooser(nullptr, [&](QWidget*, const QString&, const QString& path, const QString& filter) {
-    asked.push_back({path, filter});
-    return answer;
-  });
+  QtSaveFileChooser chooser(nullptr,
+                            [&](QWidget*, const QString&, const QString& path, const QString& filter) {
+                              asked.push_back({path, filter});
+                              return answer;
+                            });
   chooser.setFolder(dir.path());
 
   ChooserAnswer svg = chooser.chooseFile("plan.svg", exportFileType("svg"));

@@ -117,12 +117,75 @@ TEST(ScenePainter, DashesAndCulling) {
   EXPECT_GT(inkIn(part, QRect(0, 29, 200, 2)), 100);
 }
 
+// The darkest channel sum in the area (765 is white).
+int darkest(const QImage& image, const QRect& area) {
+  int best = 765;
+  const QRect inside = area.intersected(image.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QColor c(image.pixel(x, y));
+      best = std::min(best, c.red() + c.green() + c.blue());
+    }
+  return best;
+}
+
+TEST(ScenePainter, TinyTextBecomesAFaintBarAndTinyIconsAreLeftOut) {
+  SceneNode root("svg");
+  SceneNode text = makeText({500, 500}, "Check the order of customer 12");
+  text.paint.fill = "#111827";
+  text.paint.fontSize = 12;
+  text.paint.textAnchor = TextAnchor::Middle;
+  text.paint.dominantBaseline = DominantBaseline::Middle;
+  root.append(text);
+  SceneNode icon = createVarnoIconGroup("userTaskMarker", {"", iconPlacement(1000, 480, 20)});
+  icon.paint.color = "#2f3a46";
+  root.append(icon);
+
+  // Readable: dark glyphs, and the icon.
+  const QImage near = paint(root, 1, {1100, 600});
+  EXPECT_LT(darkest(near, QRect(400, 480, 200, 40)), 200);
+  EXPECT_GT(inkIn(near, QRect(995, 475, 30, 30)), 20);
+  // At a tenth of the size the text is 1.2 px high: a faint bar, centred where the text was;
+  // the 2 px icon is left out.
+  const QImage far = paint(root, 0.1, {110, 60});
+  EXPECT_GT(inkIn(far, QRect(40, 48, 20, 4)), 4);
+  EXPECT_GT(darkest(far, QRect(40, 48, 20, 4)), 300);
+  EXPECT_EQ(inkIn(far, QRect(0, 0, 38, 60)), 0);
+  EXPECT_EQ(inkIn(far, QRect(98, 46, 5, 5)), 0);
+}
+
+TEST(ScenePainter, OutlinedBoxesAndEllipsesKeepTheirOutlineAndFill) {
+  SceneNode root("svg");
+  SceneNode circle = makeCircle({50, 50}, 30);
+  circle.paint.fill = "#ff0000";
+  circle.paint.stroke = "#0000ff";
+  circle.paint.strokeWidth = 4;
+  circle.paint.nonScalingStroke = true;
+  root.append(circle);
+  SceneNode box = makeRect({20, 100, 60, 40}, 8);
+  box.paint.fill = "#00ff00";
+  box.paint.stroke = "#0000ff";
+  box.paint.strokeWidth = 2;
+  root.append(box);
+  const QImage image = paint(root, 2, {200, 300});
+  EXPECT_EQ(QColor(image.pixel(100, 100)), QColor(255, 0, 0));
+  // The outline is 4 px on screen whatever the zoom: centred on the circle's edge at x = 160.
+  EXPECT_EQ(QColor(image.pixel(160, 100)), QColor(0, 0, 255));
+  EXPECT_EQ(QColor(image.pixel(163, 100)), QColor(255, 255, 255));
+  EXPECT_EQ(QColor(image.pixel(156, 100)), QColor(255, 0, 0));
+  // The box's outline scales: 2 units are 4 px, centred on its edge at y = 200.
+  EXPECT_EQ(QColor(image.pixel(100, 200)), QColor(0, 0, 255));
+  EXPECT_EQ(QColor(image.pixel(100, 203)), QColor(0, 255, 0));
+  EXPECT_EQ(QColor(image.pixel(100, 196)), QColor(255, 255, 255));
+}
+
 TEST(ScenePainter, ImagesLoadFromDataAndUnknownReferencesGiveNothing) {
   EXPECT_TRUE(loadSceneImage("https://example.com/logo.png").isNull());
   EXPECT_TRUE(loadSceneImage("data:image/png,notbase64").isNull());
   // A 1 x 1 red PNG.
   const QImage red = loadSceneImage(
-      "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC");
+      "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/"
+      "pLvAAAAAElFTkSuQmCC");
   ASSERT_FALSE(red.isNull());
   EXPECT_EQ(QColor(red.pixel(0, 0)), QColor(255, 0, 0));
 }

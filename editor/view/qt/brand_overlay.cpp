@@ -65,7 +65,8 @@ void paintBrandOverlay(QPainter& painter, const SceneNode& brand, const QImage& 
   const QRectF content = box.adjusted(kBorder + kPadX, kBorder + kPadY, -kBorder - kPadX, -kBorder - kPadY);
   if (!logo.isNull()) {
     const QSizeF size = logoSize(logo);
-    const QRectF target(content.left(), content.center().y() - size.height() / 2, size.width(), size.height());
+    const QRectF target(content.left(), content.center().y() - size.height() / 2, size.width(),
+                        size.height());
     painter.drawImage(target, logo);
   } else {
     // The text mark: the maker's address.
@@ -75,8 +76,9 @@ void paintBrandOverlay(QPainter& painter, const SceneNode& brand, const QImage& 
     painter.setFont(sceneFont("\"Segoe UI\", \"Noto Sans\", Arial, sans-serif", 12, 600));
     painter.setPen(QColor(0x05, 0x78, 0x57));
     const QString text = QString::fromStdString(address);
-    painter.drawText(content, Qt::AlignVCenter | Qt::AlignLeft,
-                     painter.fontMetrics().elidedText(text, Qt::ElideRight, static_cast<int>(content.width())));
+    painter.drawText(
+        content, Qt::AlignVCenter | Qt::AlignLeft,
+        painter.fontMetrics().elidedText(text, Qt::ElideRight, static_cast<int>(content.width())));
   }
   painter.restore();
 }

@@ -13,11 +13,11 @@
 #include "editor/view/bpmn_editor.h"
 #include "editor/view/command_dock.h"
 #include "editor/view/navigation.h"
-#include "editor/view/scene_hit_test.h"
 #include "editor/view/qt/brand_overlay.h"
 #include "editor/view/qt/command_dock_widget.h"
 #include "editor/view/qt/export_popover_widget.h"
 #include "editor/view/qt/overlay_look.h"
+#include "editor/view/scene_hit_test.h"
 
 namespace varno {
 
@@ -25,13 +25,36 @@ namespace {
 
 // Editor events after which the picture or the floating controls may have changed.
 constexpr std::string_view kSyncEvents[] = {
-    "history.changed", "history.undo",     "history.redo",         "import.done",       "tool.changed",
-    "element.click",   "selection.changed", "selection.deleted",   "canvas.zoom",       "canvas.pan",
-    "canvas.pan.end",  "subprocess.drilldown", "subprocess.drillup", "export.done",     "shape.added",
-    "shape.removed",   "shape.moved",      "shape.resized",        "connection.added",  "connection.removed",
-    "connection.inserted", "connection.waypoints.changed", "connection.label.changed",
-    "connection.default.changed", "element.changed", "element.properties.changed", "element.color.changed",
-    "lane.added",      "pool.appended",    "endEvent.linked",
+    "history.changed",
+    "history.undo",
+    "history.redo",
+    "import.done",
+    "tool.changed",
+    "element.click",
+    "selection.changed",
+    "selection.deleted",
+    "canvas.zoom",
+    "canvas.pan",
+    "canvas.pan.end",
+    "subprocess.drilldown",
+    "subprocess.drillup",
+    "export.done",
+    "shape.added",
+    "shape.removed",
+    "shape.moved",
+    "shape.resized",
+    "connection.added",
+    "connection.removed",
+    "connection.inserted",
+    "connection.waypoints.changed",
+    "connection.label.changed",
+    "connection.default.changed",
+    "element.changed",
+    "element.properties.changed",
+    "element.color.changed",
+    "lane.added",
+    "pool.appended",
+    "endEvent.linked",
 };
 
 // A press counts as a click when the pointer moved at most this far before the release.
@@ -41,10 +64,14 @@ const QColor kSurface(0xff, 0xff, 0xff);
 
 PointerButton buttonOf(Qt::MouseButton button) {
   switch (button) {
-    case Qt::LeftButton: return PointerButton::Left;
-    case Qt::MiddleButton: return PointerButton::Middle;
-    case Qt::RightButton: return PointerButton::Right;
-    default: return PointerButton::Other;
+    case Qt::LeftButton:
+      return PointerButton::Left;
+    case Qt::MiddleButton:
+      return PointerButton::Middle;
+    case Qt::RightButton:
+      return PointerButton::Right;
+    default:
+      return PointerButton::Other;
   }
 }
 
@@ -62,14 +89,17 @@ PointerInput pointerInput(const QMouseEvent& event) {
 }
 
 bool additive(Qt::KeyboardModifiers mods) {
-  return mods.testFlag(Qt::ShiftModifier) || mods.testFlag(Qt::ControlModifier) || mods.testFlag(Qt::MetaModifier);
+  return mods.testFlag(Qt::ShiftModifier) || mods.testFlag(Qt::ControlModifier) ||
+         mods.testFlag(Qt::MetaModifier);
 }
 
 }  // namespace
 
 CanvasWidget::CanvasWidget(QWidget* parent) : QWidget(parent) {
-  setObjectName(QString::fromUtf8(kCanvasObjectName.data(), static_cast<qsizetype>(kCanvasObjectName.size())));
-  setAccessibleName(QString::fromUtf8(kCanvasAccessibleName.data(), static_cast<qsizetype>(kCanvasAccessibleName.size())));
+  setObjectName(
+      QString::fromUtf8(kCanvasObjectName.data(), static_cast<qsizetype>(kCanvasObjectName.size())));
+  setAccessibleName(
+      QString::fromUtf8(kCanvasAccessibleName.data(), static_cast<qsizetype>(kCanvasAccessibleName.size())));
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent, true);
@@ -104,7 +134,9 @@ void CanvasWidget::setSaveFileChooser(SaveFileChooser* chooser) { chooser_ = cho
 
 void CanvasWidget::setExportBaseDir(const std::string& folder) { exportBaseDir_ = folder; }
 
-ExportPopoverWidget* CanvasWidget::exportPopover() const { return popover_ && popover_->isVisible() ? popover_ : nullptr; }
+ExportPopoverWidget* CanvasWidget::exportPopover() const {
+  return popover_ && popover_->isVisible() ? popover_ : nullptr;
+}
 
 void CanvasWidget::subscribe() {
   QPointer<CanvasWidget> self(this);
@@ -126,7 +158,8 @@ void CanvasWidget::scheduleSync() {
   if (syncScheduled_) return;
   syncScheduled_ = true;
   // After the operation that fired the event has finished.
-  QMetaObject::invokeMethod(this, [this] { syncWithEditor(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { syncWithEditor(); }, Qt::QueuedConnection);
 }
 
 void CanvasWidget::syncWithEditor() {
@@ -169,11 +202,13 @@ void CanvasWidget::syncOverlays() {
     connect(popover_, &ExportPopoverWidget::nameEdited, this, [this](const QString& text) {
       if (editor_) storeExportFieldText(*editor_, text.toStdString());
     });
-    connect(popover_, &ExportPopoverWidget::rowTriggered, this, [this](const QString& value, const QString& text) {
-      if (!editor_) return;
-      runExportPopoverRow(*editor_, value.toStdString(), text.toStdString(), {chooser_, nullptr, exportBaseDir_});
-      syncWithEditor();
-    });
+    connect(popover_, &ExportPopoverWidget::rowTriggered, this,
+            [this](const QString& value, const QString& text) {
+              if (!editor_) return;
+              runExportPopoverRow(*editor_, value.toStdString(), text.toStdString(),
+                                  {chooser_, nullptr, exportBaseDir_});
+              syncWithEditor();
+            });
     connect(popover_, &ExportPopoverWidget::closeRequested, this, [this] {
       if (!editor_) return;
       closeCommandPopover(*editor_);
@@ -214,7 +249,7 @@ QTransform CanvasWidget::viewTransform() const {
   return QTransform(k, 0, 0, k, offsetX - box.x * k, offsetY - box.y * k);
 }
 
-const QImage& CanvasWidget::logo() {
+const QImage& CanvasWidget::logo() const {
   const std::string source = editor_ && editor_->surface() ? brandLogoSource(editor_->surface()->brand) : "";
   if (source != logoSource_) {
     logoSource_ = source;
@@ -223,9 +258,7 @@ const QImage& CanvasWidget::logo() {
   return logo_;
 }
 
-QRectF CanvasWidget::brandRect() const {
-  return brandOverlayRect(size(), const_cast<CanvasWidget*>(this)->logo());
-}
+QRectF CanvasWidget::brandRect() const { return brandOverlayRect(size(), logo()); }
 
 void CanvasWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
@@ -233,7 +266,7 @@ void CanvasWidget::paintEvent(QPaintEvent* event) {
   const DrawingSurface* surface = editor_ ? editor_->surface() : nullptr;
   if (!surface) return;
   if (preparedDrawCount_ != surface->drawCount) {
-    prepared_ = PreparedScene(surface->scene);
+    prepared_.prepare(surface->scene);
     preparedDrawCount_ = surface->drawCount;
     ++preparedCount_;
   }
@@ -281,7 +314,8 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (!editor_) return;
   if (editor_->panState()) {
     // The pan ends when the button that started it, or the last one held, is let go.
-    if (event->buttons() == Qt::NoButton || event->button() == Qt::MiddleButton) endPanIfAny(event->position());
+    if (event->buttons() == Qt::NoButton || event->button() == Qt::MiddleButton)
+      endPanIfAny(event->position());
     return;
   }
   if (event->button() != Qt::LeftButton || !pressAt_) return;

@@ -82,7 +82,8 @@ class CanvasWidget : public QWidget {
   void click(QPointF at, Qt::KeyboardModifiers modifiers);
   void endPanIfAny(QPointF at);
   void runDockAction(const QString& action);
-  const QImage& logo();
+  // The brand logo, loaded again only when the editor names another one.
+  const QImage& logo() const;
 
   BpmnEditor* editor_ = nullptr;
   std::vector<std::function<void()>> unsubscribers_;
@@ -102,8 +103,8 @@ class CanvasWidget : public QWidget {
   bool syncScheduled_ = false;
 
   std::optional<QPointF> pressAt_;  // a left press that may become a click
-  std::string logoSource_;
-  QImage logo_;
+  mutable std::string logoSource_;
+  mutable QImage logo_;
 };
 
 }  // namespace varno

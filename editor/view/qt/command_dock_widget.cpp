@@ -18,13 +18,17 @@ QRect toRect(const Bounds& b) {
 }  // namespace
 
 CommandDockWidget::CommandDockWidget(QWidget* parent) : QFrame(parent) {
-  setObjectName(QString::fromUtf8(kCommandDockClass.data(), static_cast<qsizetype>(kCommandDockClass.size())));
-  setAccessibleName(QString::fromUtf8(kCommandDockName.data(), static_cast<qsizetype>(kCommandDockName.size())));
+  setObjectName(
+      QString::fromUtf8(kCommandDockClass.data(), static_cast<qsizetype>(kCommandDockClass.size())));
+  setAccessibleName(
+      QString::fromUtf8(kCommandDockName.data(), static_cast<qsizetype>(kCommandDockName.size())));
   setProperty("role", QStringLiteral("toolbar"));
-  setProperty("overlayKind", QString::fromUtf8(kCommandDockKind.data(), static_cast<qsizetype>(kCommandDockKind.size())));
+  setProperty("overlayKind",
+              QString::fromUtf8(kCommandDockKind.data(), static_cast<qsizetype>(kCommandDockKind.size())));
   group_ = new QWidget(this);
   group_->setObjectName(QStringLiteral("varno-bpmn-control-group"));
-  group_->setAccessibleName(QString::fromUtf8(kCommandDockName.data(), static_cast<qsizetype>(kCommandDockName.size())));
+  group_->setAccessibleName(
+      QString::fromUtf8(kCommandDockName.data(), static_cast<qsizetype>(kCommandDockName.size())));
   group_->setProperty("role", QStringLiteral("group"));
 }
 

@@ -24,11 +24,16 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 std::string_view keyName(int key) {
   switch (key) {
-    case Qt::Key_Down: return "ArrowDown";
-    case Qt::Key_Right: return "ArrowRight";
-    case Qt::Key_Up: return "ArrowUp";
-    case Qt::Key_Left: return "ArrowLeft";
-    default: return {};
+    case Qt::Key_Down:
+      return "ArrowDown";
+    case Qt::Key_Right:
+      return "ArrowRight";
+    case Qt::Key_Up:
+      return "ArrowUp";
+    case Qt::Key_Left:
+      return "ArrowLeft";
+    default:
+      return {};
   }
 }
 
@@ -37,7 +42,8 @@ std::string_view keyName(int key) {
 ExportPopoverWidget::ExportPopoverWidget(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("varno-bpmn-command-popover"));
   setProperty("role", QStringLiteral("dialog"));
-  setProperty("overlayKind", QString::fromUtf8(kCommandPopoverKind.data(), static_cast<qsizetype>(kCommandPopoverKind.size())));
+  setProperty("overlayKind", QString::fromUtf8(kCommandPopoverKind.data(),
+                                               static_cast<qsizetype>(kCommandPopoverKind.size())));
   title_ = new QLabel(this);
   title_->setObjectName(QStringLiteral("varno-bpmn-menu-title"));
   QFont titleFont = sceneFont(overlay_look::kFontFamilies, 12, 650);

@@ -1,5 +1,6 @@
 #include "editor/view/qt/overlay_buttons.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,12 +20,19 @@ struct ButtonLook {
   QColor icon = overlay_look::kIcon;
 };
 
-ButtonLook lookOf(const QAbstractButton& button) {
+ButtonLook lookOf(const QAbstractButton& button, bool keyboardFocus) {
   using namespace overlay_look;
   if (button.isEnabled() && (button.isDown() || button.isChecked()))
     return {kPressedBorder, kPressedBackground, kPressedIcon};
-  if (button.isEnabled() && (button.underMouse() || button.hasFocus())) return {kHoverBorder, kHoverBackground, kHoverIcon};
+  if (button.isEnabled() && (button.underMouse() || (keyboardFocus && button.hasFocus())))
+    return {kHoverBorder, kHoverBackground, kHoverIcon};
   return {};
+}
+
+bool fromKeyboard(const QFocusEvent* event) {
+  const Qt::FocusReason reason = event->reason();
+  return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+         reason == Qt::ShortcutFocusReason;
 }
 
 void paintButtonGround(QPainter& painter, const QRectF& rect, const ButtonLook& look) {
@@ -44,14 +52,14 @@ bool isArrow(const QKeyEvent* event) {
 
 }  // namespace
 
-OverlayIconButton::OverlayIconButton(const std::string& action, const std::string& label, const std::string& icon,
-                                     QWidget* parent)
+OverlayIconButton::OverlayIconButton(const std::string& action, const std::string& label,
+                                     const std::string& icon, QWidget* parent)
     : QAbstractButton(parent), action_(action), icon_(icon) {
   setObjectName(QString::fromStdString(action));
   setToolTip(QString::fromStdString(label));
   setAccessibleName(QString::fromStdString(label));
   setAttribute(Qt::WA_Hover, true);
-  setFocusPolicy(Qt::StrongFocus);
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
 }
 
@@ -59,7 +67,7 @@ void OverlayIconButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, true);
   if (!isEnabled()) painter.setOpacity(overlay_look::kDisabledOpacity);
-  const ButtonLook look = lookOf(*this);
+  const ButtonLook look = lookOf(*this, keyboardFocus_);
   paintButtonGround(painter, rect(), look);
   paintIcon(painter, icon_, rect(), kIconSize, look.icon);
 }
@@ -69,6 +77,16 @@ void OverlayIconButton::keyPressEvent(QKeyEvent* event) {
   QAbstractButton::keyPressEvent(event);
 }
 
+void OverlayIconButton::focusInEvent(QFocusEvent* event) {
+  keyboardFocus_ = fromKeyboard(event);
+  QAbstractButton::focusInEvent(event);
+}
+
+void OverlayIconButton::focusOutEvent(QFocusEvent* event) {
+  keyboardFocus_ = false;
+  QAbstractButton::focusOutEvent(event);
+}
+
 OverlayMenuRow::OverlayMenuRow(const std::string& value, const std::string& label, const std::string& icon,
                                QWidget* parent)
     : QAbstractButton(parent), value_(value), icon_(icon) {
@@ -76,7 +94,7 @@ OverlayMenuRow::OverlayMenuRow(const std::string& value, const std::string& labe
   setText(QString::fromStdString(label));
   setAccessibleName(QString::fromStdString(label));
   setAttribute(Qt::WA_Hover, true);
-  setFocusPolicy(Qt::StrongFocus);
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
 }
 
@@ -84,20 +102,31 @@ void OverlayMenuRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, true);
   if (!isEnabled()) painter.setOpacity(overlay_look::kDisabledOpacity);
-  ButtonLook look = lookOf(*this);
+  ButtonLook look = lookOf(*this, keyboardFocus_);
   paintButtonGround(painter, rect(), look);
   const QRectF iconBox(8, (height() - kIconSize) / 2.0, kIconSize, kIconSize);
   paintIcon(painter, icon_, iconBox, kIconSize, look.icon);
   painter.setFont(sceneFont(overlay_look::kFontFamilies, 13, 400));
   painter.setPen(overlay_look::kText);
   const QRectF labelBox(iconBox.right() + 10, 0, width() - iconBox.right() - 10 - 8, height());
-  painter.drawText(labelBox, Qt::AlignVCenter | Qt::AlignLeft,
-                   painter.fontMetrics().elidedText(text(), Qt::ElideRight, static_cast<int>(labelBox.width())));
+  painter.drawText(
+      labelBox, Qt::AlignVCenter | Qt::AlignLeft,
+      painter.fontMetrics().elidedText(text(), Qt::ElideRight, static_cast<int>(labelBox.width())));
 }
 
 void OverlayMenuRow::keyPressEvent(QKeyEvent* event) {
   if (isArrow(event)) return event->ignore();
   QAbstractButton::keyPressEvent(event);
+}
+
+void OverlayMenuRow::focusInEvent(QFocusEvent* event) {
+  keyboardFocus_ = fromKeyboard(event);
+  QAbstractButton::focusInEvent(event);
+}
+
+void OverlayMenuRow::focusOutEvent(QFocusEvent* event) {
+  keyboardFocus_ = false;
+  QAbstractButton::focusOutEvent(event);
 }
 
 }  // namespace varno

@@ -21,8 +21,11 @@ class OverlayIconButton : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  bool keyboardFocus_ = false;  // focus that came from the keyboard shows the hover look
   std::string action_;
   std::string icon_;
 };
@@ -40,8 +43,11 @@ class OverlayMenuRow : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  bool keyboardFocus_ = false;
   std::string value_;
   std::string icon_;
 };

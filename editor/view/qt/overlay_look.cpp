@@ -33,7 +33,8 @@ void paintOverlayShadow(QPainter& painter, const QRectF& rect) {
   painter.restore();
 }
 
-void paintIcon(QPainter& painter, std::string_view name, const QRectF& box, double size, const QColor& color) {
+void paintIcon(QPainter& painter, std::string_view name, const QRectF& box, double size,
+               const QColor& color) {
   SceneNode icon = createVarnoIconGroup(name);
   icon.paint.color = color.name(QColor::HexRgb).toStdString();
   const double scale = size / kIconGrid;

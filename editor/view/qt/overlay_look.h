@@ -24,7 +24,8 @@ inline const QColor kPressedIcon{0x03, 0x6c, 0x9e};
 inline constexpr double kRadius = 7;
 inline constexpr double kButtonRadius = 5;
 inline constexpr double kDisabledOpacity = 0.38;
-inline constexpr std::string_view kFontFamilies = "\"Segoe UI\", \"Noto Sans\", Arial, \"DejaVu Sans\", sans-serif";
+inline constexpr std::string_view kFontFamilies =
+    "\"Segoe UI\", \"Noto Sans\", Arial, \"DejaVu Sans\", sans-serif";
 }  // namespace overlay_look
 
 // Paints a floating control's frame over `rect`: white at 0.98 with a 1 px border, corner radius 7.

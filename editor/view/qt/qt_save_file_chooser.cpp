@@ -23,7 +23,8 @@ std::optional<ExportStepFailure> QtExportFile::write(std::string_view data) {
   return std::nullopt;
 }
 
-QtSaveFileChooser::QtSaveFileChooser(QWidget* parent, AskFunction ask) : parent_(parent), ask_(std::move(ask)) {
+QtSaveFileChooser::QtSaveFileChooser(QWidget* parent, AskFunction ask)
+    : parent_(parent), ask_(std::move(ask)) {
   if (!ask_) {
     ask_ = [](QWidget* owner, const QString& caption, const QString& path, const QString& filter) {
       return QFileDialog::getSaveFileName(owner, caption, path, filter);
@@ -36,8 +37,8 @@ QtSaveFileChooser::QtSaveFileChooser(QWidget* parent, AskFunction ask) : parent_
 ChooserAnswer QtSaveFileChooser::chooseFile(std::string_view suggestedName, const ExportFileType& type) {
   const QString extension = QString::fromStdString(type.extension);
   const QString filter = QString::fromStdString(type.description) + QStringLiteral(" (*") + extension + u')';
-  const QString suggested = QDir(folder_).filePath(QString::fromUtf8(suggestedName.data(),
-                                                                      static_cast<qsizetype>(suggestedName.size())));
+  const QString suggested = QDir(folder_).filePath(
+      QString::fromUtf8(suggestedName.data(), static_cast<qsizetype>(suggestedName.size())));
   QString chosen = ask_(parent_.data(), QString(), suggested, filter);
   if (chosen.isEmpty()) return {ChooserOutcome::Cancelled, nullptr, {}};
   if (!chosen.endsWith(extension, Qt::CaseInsensitive)) chosen += extension;
