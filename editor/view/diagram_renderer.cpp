@@ -117,6 +117,45 @@ void fillElementNode(SceneNode& node, const DiagramModel& model, const ElementRe
   if (connectSource && !node.children.empty()) node.children.front().paint.glow = theme.connectSourceGlow;
 }
 
+namespace {
+
+// How deep a shape sits inside others: a subprocess's child one deeper than the subprocess, a
+// boundary event one deeper than the activity it is attached to.
+int nestingDepth(const DiagramModel& model, const ElementRecord& element, int guard = 0) {
+  if (guard > 64) return 0;  // a broken chain of parents
+  const ElementRecord* outer = nullptr;
+  if (element.parentSubprocessId) outer = model.element(*element.parentSubprocessId);
+  if (element.type == "boundaryEvent") {
+    if (const std::string* host = element.attrs.find("attachedToRef")) {
+      if (const ElementRecord* activity = model.element(*host)) outer = activity;
+    }
+  }
+  if (outer == nullptr || outer == &element) return 0;
+  return nestingDepth(model, *outer, guard + 1) + 1;
+}
+
+// The elements in the order they are painted: model order, except that a shape never lies under
+// the subprocess that holds it or the activity it is attached to, so the reader's grouping by
+// type cannot hide a subprocess's content or a boundary event.
+std::vector<const ElementRecord*> paintOrder(const DiagramModel& model, std::vector<const ElementRecord*> elements) {
+  std::vector<int> depth(elements.size());
+  bool nested = false;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    depth[i] = nestingDepth(model, *elements[i]);
+    nested = nested || depth[i] > 0;
+  }
+  if (!nested) return elements;
+  std::vector<std::size_t> order(elements.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return depth[a] < depth[b]; });
+  std::vector<const ElementRecord*> sorted;
+  sorted.reserve(elements.size());
+  for (std::size_t i : order) sorted.push_back(elements[i]);
+  return sorted;
+}
+
+}  // namespace
+
 std::vector<SceneNode> renderLayers(const DiagramModel& model, const RenderContext& context) {
   SceneNode pools = makeGroup("varno-bpmn-layer varno-bpmn-pools");
   SceneNode lanes = makeGroup("varno-bpmn-layer varno-bpmn-lanes");
@@ -124,7 +163,7 @@ std::vector<SceneNode> renderLayers(const DiagramModel& model, const RenderConte
   SceneNode shapes = makeGroup("varno-bpmn-layer varno-bpmn-shapes");
   SceneNode tools = makeGroup("varno-bpmn-layer varno-bpmn-tools");
 
-  const std::vector<const ElementRecord*> elements = visibleElements(model);
+  const std::vector<const ElementRecord*> elements = paintOrder(model, visibleElements(model));
   const std::vector<const FlowRecord*> flows = visibleFlows(model);
   // Every node is built in its place in its layer.
   const auto layerOf = [&](Category category) -> SceneNode* {

@@ -281,6 +281,24 @@ TEST(DiagramRenderer, DrawingFindsTheSameDefaultFlowsAsIsDefaultFlow) {
   EXPECT_FALSE(index.isDefault(*s.model.flow(plain)));
 }
 
+TEST(DiagramRenderer, ContentIsPaintedAboveWhatHoldsIt) {
+  // Files often list children and boundary events before their subprocess or activity.
+  Scene s;
+  const std::string child = addElement(s.model, "task", {220, 40, 100, 80});
+  const std::string boundary = addElement(s.model, "boundaryEvent", {240, 102, 36, 36});
+  const std::string sub = addElement(s.model, "subProcess", {200, 0, 300, 200});
+  const std::string plain = addElement(s.model, "task", {600, 0, 100, 80});
+  s.model.element(child)->parentSubprocessId = sub;
+  s.model.element(sub)->subprocessChildren = {child};
+  s.model.element(boundary)->attrs.set("attachedToRef", child);
+  SceneNode root = s.render();
+  const SceneNode* shapes = findByClass(root, "varno-bpmn-shapes");
+  ASSERT_NE(shapes, nullptr);
+  std::vector<std::string> order;
+  for (const SceneNode& node : shapes->children) order.emplace_back(node.elementId());
+  EXPECT_EQ(order, (std::vector<std::string>{sub, plain, child, boundary}));
+}
+
 TEST(DiagramRenderer, DrillDownIntoEmptySubprocessShowsItAlone) {
   Scene s;
   addElement(s.model, "task", {0, 0, 100, 80});
