@@ -89,7 +89,27 @@ std::vector<std::string> wrapLabelWords(std::string_view text, std::size_t perLi
   return lines;
 }
 
+namespace {
+
+// The number of characters of the longest word of the text.
+std::size_t longestWordLength(std::string_view text) {
+  std::size_t longest = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && isSpace(text[i])) ++i;
+    const std::size_t start = i;
+    while (i < text.size() && !isSpace(text[i])) ++i;
+    longest = std::max(longest, labelLength(text.substr(start, i - start)));
+  }
+  return longest;
+}
+
+}  // namespace
+
 FittedLabel fitLabelText(std::string_view text, double width, double height, const LabelFitOptions& options) {
+  // A size at which a word would be cut in pieces does not fit: a smaller size that keeps
+  // every word whole is tried first ("Approver", not "Approve" and "r").
+  const std::size_t longestWord = longestWordLength(text);
   auto layout = [&](double size) {
     FittedLabel out;
     out.fontSize = size;
@@ -105,7 +125,8 @@ FittedLabel fitLabelText(std::string_view text, double width, double height, con
     bool fitsWidth = std::all_of(candidate.lines.begin(), candidate.lines.end(), [&](const std::string& line) {
       return labelLength(line) <= candidate.charsPerLine;
     });
-    if (fitsHeight && fitsWidth) return candidate;
+    const bool keepsWords = longestWord <= candidate.charsPerLine;
+    if (fitsHeight && fitsWidth && keepsWords) return candidate;
   }
   return layout(options.minSize);
 }

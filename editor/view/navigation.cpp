@@ -102,6 +102,9 @@ Bounds contentBounds(const DiagramModel& model) {
   double right = -left;
   double bottom = -left;
   for (const ElementRecord* e : elements) {
+    // A process or collaboration without a shape in the file is never drawn: the place the
+    // reader gave it must not pull the view away from the diagram.
+    if (e->category == Category::Container && !e->di) continue;
     const Bounds& b = e->bounds;
     if (!std::isfinite(b.x) || !std::isfinite(b.y) || !std::isfinite(b.width) || !std::isfinite(b.height))
       continue;

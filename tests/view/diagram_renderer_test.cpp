@@ -63,6 +63,16 @@ TEST(LabelLayout, FitShrinksUntilTheLinesFit) {
 
   FittedLabel none = fitLabelText("Approve the incoming invoice now", 60, 10);
   EXPECT_EQ(none.fontSize, 9);
+
+  // A marked task (inset 24) of width 100 holds 7 characters at 12: "Approver" would be cut,
+  // so the label shrinks until the word stays whole.
+  FittedLabel whole = fitLabelText("Assign Approver", 100, 80, {.inset = 24});
+  EXPECT_EQ(whole.fontSize, 11);
+  EXPECT_EQ(whole.lines, (std::vector<std::string>{"Assign", "Approver"}));
+  // A word too long at every size is cut at the smallest one.
+  FittedLabel cut = fitLabelText("Donaudampfschifffahrt", 100, 80, {.inset = 24});
+  EXPECT_EQ(cut.fontSize, 9);
+  EXPECT_EQ(cut.lines, (std::vector<std::string>{"Donaudampf", "schifffahr", "t"}));
 }
 
 struct Scene {
@@ -94,8 +104,10 @@ TEST(DiagramRenderer, LongWordAndOverflowInActivityLabel) {
   s.model.element(task)->name = std::string(30, 'x');
   SceneNode root = s.render();
   std::vector<std::string> lines = textsOf(*findByElementId(root, task), "varno-bpmn-label");
-  ASSERT_GE(lines.size(), 2u);
-  for (const std::string& line : lines) EXPECT_LE(line.size(), 14u);
+  // No size keeps the word whole: it is cut at the smallest size, 15 characters a line.
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines.front(), std::string(15, 'x'));
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 15u);
 
   s.model.element(task)->name = "one two three four five six seven eight nine ten eleven twelve thirteen";
   root = s.render();

@@ -252,8 +252,8 @@ TEST(EditorImport, ImportXmlResetsHistoryFitsAndReportsWarnings) {
   EXPECT_NE(f.editor->model()->element("Task_1"), nullptr);
   EXPECT_TRUE(f.editor->history().empty());
   EXPECT_EQ(f.editor->scale(), 1);
-  // Content spans (100, 78) to (436, 200), the process record's default box included.
-  EXPECT_EQ(f.editor->viewBox(), (Bounds{30, 8, 476, 262}));
+  // Content spans (100, 78) to (436, 160); the process has no shape and does not count.
+  EXPECT_EQ(f.editor->viewBox(), (Bounds{30, 8, 476, 240}));
   ASSERT_THAT(events.names(), ElementsAre("history.changed", "import.done"));
   EXPECT_THAT(events.entries[0].payload.names(), ElementsAre("canUndo", "canRedo"));
   const EventPayload& done = events.entries[1].payload;

@@ -120,6 +120,17 @@ TEST_F(EditorNavigation, FitFramesTheContentAtScaleOne) {
   expectBounds(empty.editor->viewBox(), {-70, -70, 320, 240});
 }
 
+TEST(ContentBounds, ProcessesWithoutAShapeDoNotCount) {
+  DiagramModel model;
+  testing::addElement(model, "task", {500, 400, 100, 80});
+  const std::string process = testing::addElement(model, "process", {150, 120, 120, 80});
+  expectBounds(contentBounds(model), {500, 400, 100, 80});
+
+  // One that the file gives a shape is part of the picture.
+  model.element(process)->di = DiShape{.x = 150, .y = 120, .width = 120, .height = 80};
+  expectBounds(contentBounds(model), {150, 120, 450, 360});
+}
+
 TEST_F(EditorNavigation, ViewboxMergesGivenFieldsAndAnswersTheStoredBox) {
   Canvas& canvas = f.editor->canvas();
   canvas.zoom(2);
