@@ -1,7 +1,6 @@
 // varno-bpmn: the desktop editor.
 #include <QApplication>
 #include <QTimer>
-#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -10,7 +9,9 @@
 
 #include "app/desktop_app.h"
 #include "shell/qt/main_window.h"
+#include "host/file_system.h"
 #include "host/qt/single_instance.h"
+#include "host/startup.h"
 
 namespace {
 
@@ -63,9 +64,8 @@ int run(int argc, char** argv) {
   const bool started = app.start();
   if (exitAfterLoad) {
     // Success means the window shows the document the command line named, if it named one.
-    const bool namedDocument = std::any_of(args.begin(), args.end(), [](const std::string& arg) {
-      return QString::fromStdString(arg).endsWith(".bpmn", Qt::CaseInsensitive);
-    });
+    const bool namedDocument =
+        varno::select_document_argument(args, directory, varno::platform_file_system().paths()).has_value();
     QTimer::singleShot(0, &application, [&app, started, namedDocument] {
       app.window().repaint();
       const bool shown = started && (!namedDocument || app.controller().state().path.has_value());

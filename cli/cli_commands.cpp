@@ -212,23 +212,7 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (args.size() != 2) return usageError("'check' takes exactly one FILE", err);
     return check(args[1], out, err);
   }
-  if (command == "roundtrip") {
-    std::optional<std::string> file;
-    std::optional<std::string> output;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-      if (args[i] == "-o" || args[i] == "--output") {
-        if (i + 1 >= args.size() || output) return usageError("'-o' needs one OUT file", err);
-        output = args[++i];
-      } else if (!file) {
-        file = args[i];
-      } else {
-        return usageError("'roundtrip' takes one FILE", err);
-      }
-    }
-    if (!file) return usageError("'roundtrip' needs a FILE", err);
-    return roundtrip(*file, output, out, err);
-  }
-  if (command == "svg" || command == "png") {
+  if (command == "roundtrip" || command == "svg" || command == "png") {
     std::optional<std::string> file;
     std::optional<std::string> output;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -240,6 +224,10 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       } else {
         return usageError("'" + command + "' takes one FILE", err);
       }
+    }
+    if (command == "roundtrip") {
+      if (!file) return usageError("'roundtrip' needs a FILE", err);
+      return roundtrip(*file, output, out, err);
     }
     if (!file || !output) return usageError("'" + command + "' needs a FILE and '-o OUT'", err);
     return exportImage(*file, *output, command == "png", err);
