@@ -13,6 +13,7 @@
 #include "editor/model/bpmn_reader_di.h"
 #include "editor/model/element_helpers.h"
 #include "editor/model/import_checks.h"
+#include "editor/model/kept_content_reader.h"
 #include "editor/model/xml_tree.h"
 
 namespace varno {
@@ -45,11 +46,13 @@ const std::string* nonEmpty(const AttributeMap& attrs, std::string_view name) {
 
 class Reader {
  public:
-  Reader(const XmlTree& tree, DiagramModel& model)
+  Reader(const XmlTree& tree, std::string_view text, DiagramModel& model)
       : tree_(tree),
         model_(model),
         di_(tree),
-        recordOf_(tree.nodes.size(), kNoRecord) {
+        kept_(tree, text, model.namespaces),
+        recordOf_(tree.nodes.size(), kNoRecord),
+        taken_(tree.nodes.size(), 0) {
     std::vector<std::uint32_t> typeOfName(tree_.names.size());
     for (std::uint32_t n = 0; n < typeOfName.size(); ++n) typeOfName[n] = typeIndex(tree_.localNameOf(n));
     for (std::uint32_t i = 0; i < tree_.nodes.size(); ++i) {
@@ -66,6 +69,8 @@ class Reader {
     linkSubprocessChildren();
     readFlows();
     readDefinitions();
+    keepContent();
+    sortNamespaces();
   }
 
  private:
@@ -182,7 +187,11 @@ class Reader {
       }
     }
     record.isDeclaration = type == "dataObject" && !shape && referencedDataObjects_.contains(record.id);
+    if (shape) record.labelOffset = labelOffsetOf(record);
+    record.containerId = containerOf(node);
+    if (KeptContentReader::mayNeedCanonicalising(record.attrs)) kept_.canonicalise(node, record.attrs);
 
+    taken_[node] = 1;
     recordOf_[node] = static_cast<std::int32_t>(model_.elements.size());
     recordNodes_.push_back(node);
     model_.appendElement(std::move(record));
@@ -217,6 +226,7 @@ class Reader {
   void addOrphanShapes() {
     for (const std::string_view elementId : di_.shapeOrder()) {
       if (model_.element(elementId)) continue;
+      if (addStandIn(elementId)) continue;
       std::optional<DiShape> shape = di_.shape(elementId);
       std::string lower(elementId);
       std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -231,6 +241,65 @@ class Reader {
       record.di = std::move(shape);
       model_.appendElement(std::move(record));
     }
+  }
+
+  // The label box of the element's shape, kept relative to the element's corner.
+  std::optional<Bounds> labelOffsetOf(const ElementRecord& record) const {
+    std::optional<Bounds> label = di_.shapeLabel(record.id);
+    if (!label) return std::nullopt;
+    label->x -= record.bounds.x;
+    label->y -= record.bounds.y;
+    return label;
+  }
+
+  // The id of the process or collaboration the node stands in, or empty.
+  std::string containerOf(std::uint32_t node) const {
+    const std::uint32_t container =
+        nearestAncestor(node, [](std::string_view n) { return n == "process" || n == "collaboration"; });
+    return container == kNoXmlNode ? std::string() : nodeId(container);
+  }
+
+  // The node of the file's element with this id (outside the diagram interchange), or kNoXmlNode.
+  std::uint32_t nodeWithId(std::string_view id) {
+    if (!nodesByIdKnown_) {
+      for (std::uint32_t i = 0; i < tree_.nodes.size(); ++i) {
+        const std::string_view local = tree_.localName(i);
+        if (local == "BPMNDiagram") {
+          i = tree_.nodes[i].end - 1;
+          continue;
+        }
+        if (const XmlAttribute* attr = tree_.attribute(i, "id"))
+          nodesById_.emplace(std::string(tree_.view(attr->value)), i);  // the first one wins
+      }
+      nodesByIdKnown_ = true;
+    }
+    auto it = nodesById_.find(id);
+    return it == nodesById_.end() ? kNoXmlNode : it->second;
+  }
+
+  // A shape that draws an element of a kind the editor keeps where it stands (a data input, a
+  // message, ...) becomes a record of that kind which carries the shape; the element's XML stays
+  // in the kept content. Answers false when the file has no such element.
+  bool addStandIn(std::string_view elementId) {
+    const std::uint32_t node = nodeWithId(elementId);
+    if (node == kNoXmlNode || taken_[node] || tree_.nodes[node].parent == kNoXmlNode) return false;
+    const std::string_view local = tree_.localName(node);
+    if (typeIndex(local) != kNotAType || local == "definitions" || local == "laneSet" ||
+        local == "childLaneSet")
+      return false;
+    std::optional<DiShape> shape = di_.shape(elementId);
+    ElementRecord record;
+    record.id = elementId;
+    record.setType(std::string(local));
+    record.attrs = kept_.attributes(node);
+    if (const std::string* name = nonEmpty(record.attrs, "name")) record.name = *name;
+    record.bounds = {shape->x, shape->y, shape->width, shape->height};
+    record.di = std::move(shape);
+    record.labelOffset = labelOffsetOf(record);
+    record.containerId = containerOf(node);
+    record.definedInContent = true;
+    model_.appendElement(std::move(record));
+    return true;
   }
 
   // Each element of a shape type belongs to its nearest enclosing subprocess or transaction.
@@ -283,7 +352,19 @@ class Reader {
     };
     flow.sourceRef = end("sourceRef", output);
     flow.targetRef = end("targetRef", input);
-    if (owned) flow.parentActivityRef = owner;
+    if (owned) {
+      flow.parentActivityRef = owner;
+      // The owner's end as the file names it: a data input or output of the owner.
+      const std::string_view ownerEnd = input ? "targetRef" : "sourceRef";
+      if (!flow.attrs.contains(ownerEnd)) {
+        const std::string_view named = firstText(node, ownerEnd).value_or(std::string_view());
+        if (!named.empty() && named != owner) flow.ownerEndRef = std::string(named);
+      }
+    }
+    flow.containerId = containerOf(node);
+    if (KeptContentReader::mayNeedCanonicalising(flow.attrs)) kept_.canonicalise(node, flow.attrs);
+    taken_[node] = 1;
+    flowNodes_.push_back(node);
 
     di_.readEdge(flow.id, flow.waypoints, flow.labelBounds);
 
@@ -299,16 +380,108 @@ class Reader {
       if (const std::string_view id = tree_.attributeValue(i, "id"); !id.empty()) model_.definitionsId = id;
       if (const std::string_view ns = tree_.attributeValue(i, "targetNamespace"); !ns.empty())
         model_.targetNamespace = ns;
+      definitionsNode_ = i;
       return;
     }
+  }
+
+  // ----- what the editor does not interpret ------------------------------------------------
+
+  bool taken(std::uint32_t node) const { return taken_[node] != 0; }
+
+  // The node's child elements that nothing else reads, as fragments; `interpreted` names the
+  // children the record already stands for.
+  template <typename Interpreted>
+  XmlFragments keptChildren(std::uint32_t node, Interpreted interpreted) {
+    XmlFragments kept;
+    const auto skip = [this](std::uint32_t n) { return taken(n); };
+    for (std::uint32_t child = node + 1; child < tree_.nodes[node].end; child = tree_.nextSibling(child)) {
+      if (taken(child)) continue;
+      const std::string_view local = tree_.localName(child);
+      if (typeIndex(local) != kNotAType || interpreted(local)) continue;
+      if (std::optional<XmlFragment> fragment = kept_.fragment(child, skip)) kept.push_back(std::move(*fragment));
+    }
+    return kept;
+  }
+
+  void keepContent() {
+    for (std::size_t r = 0; r < recordNodes_.size(); ++r) keepElementContent(model_.elements[r], recordNodes_[r]);
+    for (std::size_t f = 0; f < flowNodes_.size(); ++f) keepFlowContent(model_.flows[f], flowNodes_[f]);
+    if (definitionsNode_ != kNoXmlNode) keepRootContent(definitionsNode_);
+  }
+
+  void keepElementContent(ElementRecord& record, std::uint32_t node) {
+    if (tree_.nodes[node].end == node + 1) return;  // no children
+    const std::string_view type = record.type;
+    bool firstText = true;
+    record.extraContent = keptChildren(node, [&](std::string_view local) {
+      if (local == "incoming" || local == "outgoing" || endsWith(local, "EventDefinition")) return true;
+      if (type == "lane") return local == "flowNodeRef" || local == "childLaneSet";
+      if (type == "process" || type == "subProcess" || type == "transaction") return local == "laneSet";
+      if (type == "textAnnotation" && local == "text" && firstText) {
+        firstText = false;
+        return true;
+      }
+      return false;
+    });
+    if (type == "process") {
+      for (std::uint32_t child = node + 1; child < tree_.nodes[node].end; child = tree_.nextSibling(child)) {
+        if (tree_.localName(child) != "laneSet") continue;
+        record.laneSetId = tree_.attributeValue(child, "id");
+        break;
+      }
+    }
+    if (record.eventDefinitions.empty()) return;
+    const auto skip = [this](std::uint32_t n) { return taken(n); };
+    std::size_t index = 0;
+    for (std::uint32_t child = node + 1; child < tree_.nodes[node].end; child = tree_.nextSibling(child)) {
+      if (!endsWith(tree_.localName(child), "EventDefinition")) continue;
+      EventDefinitionRecord& definition = record.eventDefinitions[index++];
+      if (KeptContentReader::mayNeedCanonicalising(definition.attrs)) kept_.canonicalise(child, definition.attrs);
+      for (std::uint32_t inner = child + 1; inner < tree_.nodes[child].end; inner = tree_.nextSibling(inner))
+        if (std::optional<XmlFragment> fragment = kept_.fragment(inner, skip))
+          definition.content.push_back(std::move(*fragment));
+    }
+  }
+
+  void keepFlowContent(FlowRecord& flow, std::uint32_t node) {
+    if (tree_.nodes[node].end == node + 1) return;
+    const bool data = flow.type == "dataInputAssociation" || flow.type == "dataOutputAssociation";
+    flow.extraContent = keptChildren(node, [&](std::string_view local) {
+      return data && (local == "sourceRef" || local == "targetRef");
+    });
+  }
+
+  void keepRootContent(std::uint32_t root) {
+    for (std::uint32_t a = tree_.nodes[root].firstAttribute; a < tree_.nodes[root].lastAttribute; ++a) {
+      const std::string_view name = tree_.view(tree_.attributes[a].name);
+      if (name == "id" || name == "targetNamespace" || name == "xmlns" || name.starts_with("xmlns:")) continue;
+      AttributeMap one;
+      one.set(name, std::string(tree_.view(tree_.attributes[a].value)));
+      kept_.canonicalise(root, one);
+      model_.rootAttrs.merge(one);
+    }
+    model_.rootContent = keptChildren(root, [](std::string_view local) { return local == "BPMNDiagram"; });
+  }
+
+  // Declarations in a fixed order, whatever order the content needed them in.
+  void sortNamespaces() {
+    std::sort(model_.namespaces.begin(), model_.namespaces.end(),
+              [](const NamespaceDeclaration& a, const NamespaceDeclaration& b) { return a.prefix < b.prefix; });
   }
 
   const XmlTree& tree_;
   DiagramModel& model_;
   DiagramInterchange di_;
+  KeptContentReader kept_;
   std::array<std::vector<std::uint32_t>, allTypes.size()> byType_;
   std::vector<std::int32_t> recordOf_;      // node -> index in model.elements
   std::vector<std::uint32_t> recordNodes_;  // index in model.elements -> node (read elements only)
+  std::vector<char> taken_;                 // node -> read as an element or flow record
+  std::vector<std::uint32_t> flowNodes_;    // index in model.flows -> node
+  std::uint32_t definitionsNode_ = kNoXmlNode;
+  std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> nodesById_;
+  bool nodesByIdKnown_ = false;
   std::unordered_set<std::string> referencedDataObjects_;
   IdSet fileIds_;
   bool fileIdsKnown_ = false;
@@ -324,7 +497,7 @@ DiagramModel readBpmnDocument(std::string_view text, const ReadBpmnOptions& opti
   model.xml = std::string(text);
   model.meta.source = options.source;
   const XmlTree tree = parseXmlTree(text, kTextElements);
-  Reader(tree, model).run();
+  Reader(tree, text, model).run();
   return model;
 }
 

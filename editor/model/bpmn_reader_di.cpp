@@ -132,6 +132,19 @@ std::optional<DiShape> DiagramInterchange::shape(std::string_view elementId) con
   return shape;
 }
 
+std::optional<Bounds> DiagramInterchange::shapeLabel(std::string_view elementId) const {
+  const std::uint32_t* found = shapeIds_.find(elementId);
+  if (!found) return std::nullopt;
+  const std::uint32_t node = shapes_[*found].shape;
+  for (std::uint32_t i = node + 1; i < tree_.nodes[node].end; ++i) {
+    if (tree_.localName(i) != "BPMNLabel") continue;
+    const std::uint32_t bounds = firstInside(tree_, i, "Bounds");
+    if (bounds == kNoXmlNode) return std::nullopt;
+    return readBounds(tree_, bounds, 80, 18);
+  }
+  return std::nullopt;
+}
+
 bool DiagramInterchange::readEdge(std::string_view flowId, Waypoints& waypoints,
                                   std::optional<Bounds>& labelBounds) const {
   const std::uint32_t* found = edges_.find(flowId);

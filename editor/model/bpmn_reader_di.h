@@ -23,6 +23,9 @@ class DiagramInterchange {
 
   // The shape drawn for this element, read from the tree; nothing when there is none.
   std::optional<DiShape> shape(std::string_view elementId) const;
+  // The label box of the shape drawn for this element (the first Bounds inside its BPMNLabel;
+  // missing sizes read as 80 x 18); nothing when it has no label with a Bounds.
+  std::optional<Bounds> shapeLabel(std::string_view elementId) const;
   // Ids of the elements drawn by shapes, in the order first met.
   const std::vector<std::string_view>& shapeOrder() const { return shapeOrder_; }
 

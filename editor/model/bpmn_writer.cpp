@@ -1,12 +1,14 @@
 #include "editor/model/bpmn_writer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "editor/model/element_helpers.h"
 #include "editor/model/event_definitions.h"
+#include "editor/model/kept_content_writer.h"
 #include "editor/model/xml_writing.h"
 
 namespace varno {
@@ -15,10 +17,6 @@ namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-constexpr std::string_view kBpmnNamespace = "http://www.omg.org/spec/BPMN/20100524/MODEL";
-constexpr std::string_view kBpmnDiNamespace = "http://www.omg.org/spec/BPMN/20100524/DI";
-constexpr std::string_view kDcNamespace = "http://www.omg.org/spec/DD/20100524/DC";
-constexpr std::string_view kDiNamespace = "http://www.omg.org/spec/DD/20100524/DI";
 
 bool isSubprocessType(std::string_view type) { return type == "subProcess" || type == "transaction"; }
 
@@ -62,7 +60,7 @@ struct OpenSubprocess {
 
 class BpmnTextWriter {
  public:
-  explicit BpmnTextWriter(const DiagramModel& model) : model_(model) {}
+  explicit BpmnTextWriter(const DiagramModel& model) : model_(model), prefixes_(model.namespaces) {}
 
   std::string write() {
     prepare();
@@ -70,35 +68,19 @@ class BpmnTextWriter {
     xml_.text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     writeDefinitionsStart();
 
-    const std::string collaborationId = firstIdOfType("collaboration", kWriterCollaborationId);
-    xml_.startTag(1, "bpmn:collaboration");
-    xml_.attribute("id", collaborationId);
-    xml_.text += ">\n";
-    std::size_t blockStart = xml_.text.size();
-    writeParticipants();
-    writeMessageFlows();
-    closeBlock(blockStart);
-    xml_.endTag(1, "bpmn:collaboration");
+    for (std::size_t c = 0; c < collaborations_.size(); ++c) writeCollaboration(c);
+    for (std::size_t p = 0; p < processes_.size(); ++p) writeProcess(p);
 
-    const std::string processId = chooseProcessId();
-    xml_.startTag(1, "bpmn:process");
-    xml_.attribute("id", processId);
-    xml_.text += " isExecutable=\"false\">\n";
-    writeLaneSet();
-    blockStart = xml_.text.size();
-    writeFlowElements();
-    writeTopLevelFlows();
-    closeBlock(blockStart);
-    xml_.endTag(1, "bpmn:process");
+    writeFragments(model_.rootContent, 1);
 
     xml_.startTag(1, "bpmndi:BPMNDiagram");
     xml_.attribute("id", kWriterDiagramId);
     xml_.text += ">\n";
     xml_.startTag(2, "bpmndi:BPMNPlane");
     xml_.attribute("id", kWriterPlaneId);
-    xml_.attribute("bpmnElement", hasPool() ? collaborationId : processId);
+    xml_.attribute("bpmnElement", hasPool() ? collaborations_.front().id : processes_.front().id);
     xml_.text += ">\n";
-    blockStart = xml_.text.size();
+    const std::size_t blockStart = xml_.text.size();
     writeShapes();
     writeEdges();
     closeBlock(blockStart);
@@ -164,16 +146,169 @@ class BpmnTextWriter {
     }
     elementWritten_.assign(count, false);
     flowWritten_.assign(model_.flows.size(), false);
+    for (const ElementRecord& e : model_.elements)
+      if (e.definedInContent) keptNames_.emplace(e.id, &e.name);
+    assignProcesses();
+  }
+
+  // ----- processes -----------------------------------------------------------------------------
+
+  // Every process of the model is written as its own process; a model without one gets one.
+  void findProcesses() {
+    for (std::size_t i = 0; i < model_.elements.size(); ++i) {
+      const ElementRecord& e = model_.elements[i];
+      if (e.type != "process" || e.id.empty() || processIndex_.count(e.id)) continue;
+      processIndex_.emplace(e.id, processes_.size());
+      processes_.push_back({e.id, i});
+    }
+    if (processes_.empty()) {
+      processes_.push_back({chooseProcessId(), kNone});
+      processIndex_.emplace(processes_.front().id, 0);
+    }
+  }
+
+  // Every collaboration of the model is written as its own; a model without one gets one.
+  void findCollaborations() {
+    for (std::size_t i = 0; i < model_.elements.size(); ++i) {
+      const ElementRecord& e = model_.elements[i];
+      if (e.type != "collaboration" || e.id.empty() || collaborationIndex_.count(e.id)) continue;
+      collaborationIndex_.emplace(e.id, collaborations_.size());
+      collaborations_.push_back({e.id, i});
+    }
+    if (collaborations_.empty()) collaborations_.push_back({std::string(kWriterCollaborationId), kNone});
+  }
+
+  // The collaboration a pool or message flow is written in: the one it was read in, else the first.
+  std::size_t collaborationOf(std::string_view containerId) const {
+    if (collaborations_.size() == 1 || containerId.empty()) return 0;
+    auto it = collaborationIndex_.find(containerId);
+    return it == collaborationIndex_.end() ? 0 : it->second;
+  }
+
+  void writeCollaboration(std::size_t c) {
+    const WrittenProcess& collaboration = collaborations_[c];
+    const ElementRecord* record =
+        collaboration.element == kNone ? nullptr : &model_.elements[collaboration.element];
+    xml_.startTag(1, "bpmn:collaboration");
+    xml_.attribute("id", collaboration.id);
+    if (record) writeNameAndKept(*record);
+    xml_.text += ">\n";
+    const std::size_t blockStart = xml_.text.size();
+    writeParticipants(c);
+    writeMessageFlows(c);
+    if (record) writeFragments(record->extraContent, 2);
+    closeBlock(blockStart);
+    xml_.endTag(1, "bpmn:collaboration");
+  }
+
+  // The written process named by this id, or kNone.
+  std::size_t processNamed(std::string_view id) const {
+    if (id.empty()) return kNone;
+    auto it = processIndex_.find(id);
+    return it == processIndex_.end() ? kNone : it->second;
+  }
+
+  // The process of the pool that holds this point (the smallest such pool), or kNone.
+  std::size_t processOfPoolAt(const Point& point) const {
+    std::size_t best = kNone;
+    double bestArea = 0;
+    for (std::size_t pool : pools_) {
+      const ElementRecord& p = model_.elements[pool];
+      if (!p.bounds.contains(point)) continue;
+      const std::size_t process = processNamed(p.processRef.value_or(""));
+      if (process == kNone) continue;
+      const double area = p.bounds.width * p.bounds.height;
+      if (best == kNone || area < bestArea) {
+        best = process;
+        bestArea = area;
+      }
+    }
+    return best;
+  }
+
+  // The process a top-level element or lane is written in: the one it was read in, else the one
+  // of the pool it stands in, else the first.
+  std::size_t processOfElement(std::size_t index) const {
+    const ElementRecord& e = model_.elements[index];
+    if (std::size_t p = processNamed(e.containerId); p != kNone) return p;
+    if (e.parentPoolId) {
+      const std::size_t pool = indexOfElement(*e.parentPoolId);
+      if (pool != kNone && model_.elements[pool].processRef)
+        if (std::size_t p = processNamed(*model_.elements[pool].processRef); p != kNone) return p;
+    }
+    if (!pools_.empty())
+      if (std::size_t p = processOfPoolAt(e.bounds.center()); p != kNone) return p;
+    return 0;
+  }
+
+  void assignProcesses() {
+    findCollaborations();
+    findProcesses();
+    for (std::size_t i = 0; i < model_.elements.size(); ++i)
+      if (model_.elements[i].category == Category::Pool) pools_.push_back(i);
+    const std::size_t count = model_.elements.size();
+    processOf_.assign(count, 0);
+    if (processes_.size() == 1) return;
+    // Top-level records first; records inside a subprocess or below a lane go with their root.
+    std::vector<char> done(count, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (subprocessParent_[i] != kNone || laneParent_[i] != kNone) continue;
+      processOf_[i] = processOfElement(i);
+      done[i] = 1;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (done[i]) continue;
+      std::size_t root = i;
+      for (std::size_t guard = 0; guard <= count; ++guard) {
+        const std::size_t up = subprocessParent_[root] != kNone ? subprocessParent_[root] : laneParent_[root];
+        if (up == kNone) break;
+        root = up;
+      }
+      processOf_[i] = processOf_[root];
+    }
+  }
+
+  // The process a top-level flow is written in: the one it was read in, else its source's, else
+  // its target's.
+  std::size_t processOfFlow(const FlowRecord& flow) const {
+    if (processes_.size() == 1) return 0;
+    if (std::size_t p = processNamed(flow.containerId); p != kNone) return p;
+    if (std::size_t source = indexOfElement(flow.sourceRef); source != kNone) return processOf_[source];
+    if (std::size_t target = indexOfElement(flow.targetRef); target != kNone) return processOf_[target];
+    return 0;
+  }
+
+  void writeProcess(std::size_t p) {
+    const WrittenProcess& process = processes_[p];
+    const ElementRecord* record = process.element == kNone ? nullptr : &model_.elements[process.element];
+    xml_.startTag(1, "bpmn:process");
+    xml_.attribute("id", process.id);
+    if (record && !record->name.empty()) xml_.attribute("name", record->name);
+    const std::string* executable = record ? record->attrs.find("isExecutable") : nullptr;
+    xml_.attribute("isExecutable", executable ? std::string_view(*executable) : std::string_view("false"));
+    if (record) writeKeptAttributes(xml_, record->attrs, prefixes_, "isExecutable");
+    xml_.text += ">\n";
+    writeLaneSet(p, record);
+    const std::size_t blockStart = xml_.text.size();
+    writeFlowElements(p);
+    writeTopLevelFlows(p);
+    if (record) writeFragments(record->extraContent, 2);
+    closeBlock(blockStart);
+    xml_.endTag(1, "bpmn:process");
   }
 
   std::size_t estimatedSize() const {
     return 1024 + model_.elements.size() * 360 + model_.flows.size() * 320;
   }
 
-  std::string firstIdOfType(std::string_view type, std::string_view fallback) const {
-    for (const ElementRecord& e : model_.elements)
-      if (e.type == type && !e.id.empty()) return e.id;
-    return std::string(fallback);
+  void writeFragments(const XmlFragments& fragments, int level) {
+    if (!fragments.empty()) writeKeptFragments(xml_, fragments, level, prefixes_, keptNames_);
+  }
+
+  // `name` when set, then the attributes kept as read.
+  void writeNameAndKept(const ElementRecord& e) {
+    if (!e.name.empty()) xml_.attribute("name", e.name);
+    writeKeptAttributes(xml_, e.attrs, prefixes_);
   }
 
   std::string chooseProcessId() const {
@@ -199,6 +334,7 @@ class BpmnTextWriter {
   // Ends an element whose start tag ("...>\n") ends at contentStart: an end tag after its child
   // lines, or, without any, the start tag turned into a self-closing one.
   void finishElement(const ElementRecord& e, int level, std::size_t contentStart) {
+    writeFragments(e.extraContent, level + 1);
     if (xml_.text.size() == contentStart) {
       xml_.text.resize(contentStart - 2);
       xml_.text += " />\n";
@@ -214,37 +350,58 @@ class BpmnTextWriter {
 
   void writeDefinitionsStart() {
     xml_.text += "<bpmn:definitions";
-    xml_.attribute("xmlns:bpmn", kBpmnNamespace);
+    xml_.attribute("xmlns:bpmn", kBpmnModelNamespace);
     xml_.attribute("xmlns:bpmndi", kBpmnDiNamespace);
     xml_.attribute("xmlns:dc", kDcNamespace);
     xml_.attribute("xmlns:di", kDiNamespace);
     xml_.attribute("xmlns:varno", kVarnoExtensionNamespace);
+    for (const NamespaceDeclaration& declared : model_.namespaces) {
+      if (declared.prefix.empty() || !isXmlNcName(declared.prefix)) continue;
+      xml_.attribute("xmlns:" + declared.prefix, declared.uri);
+    }
     xml_.attribute("id", model_.definitionsId.empty() ? std::string_view("Definitions_Varno")
                                                       : std::string_view(model_.definitionsId));
     xml_.attribute("targetNamespace", model_.targetNamespace.empty()
                                           ? kDefaultTargetNamespace
                                           : std::string_view(model_.targetNamespace));
+    for (const auto& [name, value] : model_.rootAttrs)
+      if (name != "id" && name != "targetNamespace" && !name.starts_with("xmlns") && prefixes_.canWrite(name, true))
+        xml_.attribute(name, value);
     xml_.text += ">\n";
   }
 
   // ----- collaboration -------------------------------------------------------------------------
 
-  void writeParticipants() {
+  void writeParticipants(std::size_t collaboration) {
     for (std::size_t i = 0; i < model_.elements.size(); ++i) {
       const ElementRecord& e = model_.elements[i];
-      if (e.type != "participant") continue;
+      if (e.type != "participant" || collaborationOf(e.containerId) != collaboration) continue;
       shapeOrder_.push_back(i);
       xml_.startTag(2, "bpmn:participant");
       xml_.attribute("id", e.id);
       if (!e.name.empty()) xml_.attribute("name", e.name);
       if (e.processRef && !e.processRef->empty()) xml_.attribute("processRef", *e.processRef);
-      xml_.text += " />\n";
+      writeKeptAttributes(xml_, e.attrs, prefixes_);
+      endWithContent(e.extraContent, 2, "bpmn:participant");
     }
   }
 
-  void writeMessageFlows() {
-    for (std::size_t f = 0; f < model_.flows.size(); ++f)
-      if (model_.flows[f].type == "messageFlow") writeFlowLine(2, f);
+  // Closes a start tag: self-closing without kept content, else the content and an end tag.
+  void endWithContent(const XmlFragments& content, int level, std::string_view tag) {
+    if (content.empty()) {
+      xml_.text += " />\n";
+      return;
+    }
+    xml_.text += ">\n";
+    writeFragments(content, level + 1);
+    xml_.endTag(level, tag);
+  }
+
+  void writeMessageFlows(std::size_t collaboration) {
+    for (std::size_t f = 0; f < model_.flows.size(); ++f) {
+      const FlowRecord& flow = model_.flows[f];
+      if (flow.type == "messageFlow" && collaborationOf(flow.containerId) == collaboration) writeFlowLine(2, f);
+    }
   }
 
   void writeFlowLine(int level, std::size_t index) {
@@ -260,18 +417,35 @@ class BpmnTextWriter {
     if (!flow.name.empty()) xml_.attribute("name", flow.name);
     if (!flow.sourceRef.empty()) xml_.attribute("sourceRef", flow.sourceRef);
     if (!flow.targetRef.empty()) xml_.attribute("targetRef", flow.targetRef);
-    xml_.text += " />\n";
+    writeKeptAttributes(xml_, flow.attrs, prefixes_);
+    if (flow.extraContent.empty()) {
+      xml_.text += " />\n";
+      return;
+    }
+    xml_.text += ">\n";
+    writeFragments(flow.extraContent, level + 1);
+    xml_.indent(level);
+    xml_.text += "</bpmn:";
+    xml_.text += flow.type;
+    xml_.text += ">\n";
   }
 
   // ----- lanes ---------------------------------------------------------------------------------
 
-  void writeLaneSet() {
+  void writeLaneSet(std::size_t process, const ElementRecord* record) {
     std::vector<std::size_t> roots;
     for (std::size_t i = 0; i < model_.elements.size(); ++i)
-      if (model_.elements[i].category == Category::Lane && laneParent_[i] == kNone) roots.push_back(i);
+      if (model_.elements[i].category == Category::Lane && laneParent_[i] == kNone && processOf_[i] == process)
+        roots.push_back(i);
     if (roots.empty()) return;
     xml_.startTag(2, "bpmn:laneSet");
-    xml_.attribute("id", kWriterLaneSetId);
+    if (record && !record->laneSetId.empty()) {
+      xml_.attribute("id", record->laneSetId);
+    } else if (unnamedLaneSets_++ == 0) {
+      xml_.attribute("id", kWriterLaneSetId);
+    } else {
+      xml_.attribute("id", std::string(kWriterLaneSetId) + "_" + std::to_string(unnamedLaneSets_));
+    }
     xml_.text += ">\n";
     for (std::size_t root : roots) writeLaneTree(root, 3);
     xml_.endTag(2, "bpmn:laneSet");
@@ -290,15 +464,16 @@ class BpmnTextWriter {
       shapeOrder_.push_back(index);
       xml_.startTag(level, "bpmn:lane");
       xml_.attribute("id", lane.id);
-      if (!lane.name.empty()) xml_.attribute("name", lane.name);
+      writeNameAndKept(lane);
       xml_.text += '>';
-      if (lane.laneRefs.empty() && childLanesOf_[index].empty()) {
+      if (lane.laneRefs.empty() && childLanesOf_[index].empty() && lane.extraContent.empty()) {
         xml_.text += "</bpmn:lane>\n";
         return;
       }
       xml_.text += '\n';
       for (const std::string& ref : lane.laneRefs) xml_.textLine(level + 1, "bpmn:flowNodeRef", ref);
       if (childLanesOf_[index].empty()) {
+        writeFragments(lane.extraContent, level + 1);
         xml_.endTag(level, "bpmn:lane");
         return;
       }
@@ -317,6 +492,7 @@ class BpmnTextWriter {
         continue;
       }
       xml_.endTag(top.level + 1, "bpmn:childLaneSet");
+      writeFragments(model_.elements[top.lane].extraContent, top.level + 1);
       xml_.endTag(top.level, "bpmn:lane");
       open.pop_back();
     }
@@ -324,16 +500,20 @@ class BpmnTextWriter {
 
   // ----- flow elements -------------------------------------------------------------------------
 
-  void writeFlowElements() {
+  void writeFlowElements(std::size_t process) {
     for (std::size_t i = 0; i < model_.elements.size(); ++i)
-      if (subprocessParent_[i] == kNone) writeElementTree(i, 2);
+      if (subprocessParent_[i] == kNone && processOf_[i] == process) writeElementTree(i, 2);
   }
 
-  void writeTopLevelFlows() {
-    for (std::size_t f = 0; f < model_.flows.size(); ++f)
-      if (model_.flows[f].type == "sequenceFlow" && !flowWritten_[f]) writeFlowLine(2, f);
-    for (std::size_t f = 0; f < model_.flows.size(); ++f)
-      if (model_.flows[f].type == "association" && !flowWritten_[f]) writeFlowLine(2, f);
+  void writeTopLevelFlows(std::size_t process) {
+    for (std::string_view type : {"sequenceFlow", "association"}) {
+      for (std::size_t f = 0; f < model_.flows.size(); ++f) {
+        const FlowRecord& flow = model_.flows[f];
+        if (flow.type != type || flowWritten_[f] || processOfFlow(flow) != process) continue;
+        writeFlowLine(2, f);
+        flowWritten_[f] = true;
+      }
+    }
   }
 
   // An element and, for subprocesses, everything inside it, without recursion.
@@ -362,6 +542,7 @@ class BpmnTextWriter {
     const ElementRecord& e = model_.elements[index];
     if (isFrameType(e.type)) return;
     shapeOrder_.push_back(index);
+    if (e.definedInContent) return;  // written where the kept content holds it
     if (e.category == Category::Annotation) {
       writeAnnotation(e, level);
       return;
@@ -401,35 +582,37 @@ class BpmnTextWriter {
         xml_.attribute("default", *def);
       }
     }
+    writeKeptAttributes(xml_, e.attrs, prefixes_);
   }
 
   void writeAnnotation(const ElementRecord& e, int level) {
     const std::string text = e.name.empty() ? e.attrs.get("text") : e.name;
     xml_.startTag(level, "bpmn:textAnnotation");
     xml_.attribute("id", e.id);
-    if (text.empty()) {
+    writeKeptAttributes(xml_, e.attrs, prefixes_, "text");
+    if (text.empty() && e.extraContent.empty()) {
       xml_.text += " />\n";
       return;
     }
     xml_.text += ">\n";
-    xml_.textLine(level + 1, "bpmn:text", text);
+    if (!text.empty()) xml_.textLine(level + 1, "bpmn:text", text);
+    writeFragments(e.extraContent, level + 1);
     xml_.endTag(level, "bpmn:textAnnotation");
   }
 
-  // One self-closing element per event definition, its attributes in their stored order. Names
-  // that the written document could not hold (an undeclared prefix, a namespace declaration) are
-  // left out so the file always reads back.
+  // One element per event definition with its attributes in their stored order and its kept
+  // content. Names the written document could not hold are left out so the file always reads back.
   void writeEventDefinitions(const ElementRecord& e, int level) {
-    if (e.eventDefinitions.empty()) return;
-    std::vector<EventDefinitionInput> inputs(e.eventDefinitions.begin(), e.eventDefinitions.end());
-    for (const EventDefinitionRecord& definition : normaliseEventDefinitions(inputs)) {
-      if (!isXmlNcName(definition.type)) continue;
-      xml_.indent(level);
-      xml_.text += "<bpmn:";
-      xml_.text += definition.type;
+    for (const EventDefinitionRecord& definition : e.eventDefinitions) {
+      std::string type = definition.type.substr(definition.type.rfind(':') + 1);
+      if (type.empty()) continue;
+      type[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(type[0])));
+      if (!type.ends_with("EventDefinition") || !isXmlNcName(type)) continue;
+      const std::string tag = "bpmn:" + type;
+      xml_.startTag(level, tag);
       for (const auto& [name, value] : definition.attrs)
-        if (isWritableAttributeName(name)) xml_.attribute(name, value);
-      xml_.text += " />\n";
+        if (prefixes_.canWrite(name, true)) xml_.attribute(name, value);
+      endWithContent(definition.content, level, tag);
     }
   }
 
@@ -438,12 +621,16 @@ class BpmnTextWriter {
     const std::string_view tag = input ? "bpmn:dataInputAssociation" : "bpmn:dataOutputAssociation";
     xml_.startTag(level, tag);
     xml_.attribute("id", flow.id);
+    writeKeptAttributes(xml_, flow.attrs, prefixes_);
     xml_.text += ">\n";
     if (input) {
       xml_.textLine(level + 1, "bpmn:sourceRef", flow.sourceRef);
+      if (!flow.ownerEndRef.empty()) xml_.textLine(level + 1, "bpmn:targetRef", flow.ownerEndRef);
     } else {
+      if (!flow.ownerEndRef.empty()) xml_.textLine(level + 1, "bpmn:sourceRef", flow.ownerEndRef);
       xml_.textLine(level + 1, "bpmn:targetRef", flow.targetRef);
     }
+    writeFragments(flow.extraContent, level + 1);
     xml_.endTag(level, tag);
   }
 
@@ -507,8 +694,17 @@ class BpmnTextWriter {
         if (e.labelWidth) xml_.numberAttribute("varno:labelWidth", effectiveLabelWidth(e));
       }
       if (e.type == "exclusiveGateway" && gatewayMarkerVisible(e)) xml_.text += " isMarkerVisible=\"true\"";
+      if (e.di)
+        if (const std::string* expanded = e.di->attrs.find("isExpanded")) xml_.attribute("isExpanded", *expanded);
       xml_.text += ">\n";
       boundsLine(4, e.bounds);
+      if (e.labelOffset) {
+        const Bounds& offset = *e.labelOffset;
+        xml_.startTag(4, "bpmndi:BPMNLabel");
+        xml_.text += ">\n";
+        boundsLine(5, {e.bounds.x + offset.x, e.bounds.y + offset.y, offset.width, offset.height});
+        xml_.endTag(4, "bpmndi:BPMNLabel");
+      }
       xml_.endTag(3, "bpmndi:BPMNShape");
     }
   }
@@ -546,8 +742,24 @@ class BpmnTextWriter {
     xml_.text += " />\n";
   }
 
+  // A process or collaboration the document gets, and its record (kNone for one the model does
+  // not hold).
+  struct WrittenProcess {
+    std::string id;
+    std::size_t element;
+  };
+
   const DiagramModel& model_;
+  DeclaredPrefixes prefixes_;
   XmlLineWriter xml_;
+  std::vector<WrittenProcess> processes_;
+  std::vector<WrittenProcess> collaborations_;
+  IdIndex collaborationIndex_;
+  IdIndex processIndex_;  // process id -> index in processes_
+  std::vector<std::size_t> processOf_;  // by element index: index in processes_
+  std::vector<std::size_t> pools_;
+  int unnamedLaneSets_ = 0;
+  std::unordered_map<std::string_view, const std::string*> keptNames_;  // elements kept in place
   std::vector<std::size_t> subprocessParent_;  // by element index; kNone at the top level
   std::vector<std::size_t> laneParent_;        // by element index; kNone for top-level lanes
   std::vector<std::vector<std::size_t>> childrenOf_;

@@ -4,12 +4,11 @@
 #include <string_view>
 
 #include "editor/model/diagram_model.h"
+#include "editor/model/namespaces.h"
 #include "editor/model/xml_writing.h"
 
 namespace varno {
 
-// The namespace of the program's own extension attributes (prefix varno).
-inline constexpr std::string_view kVarnoExtensionNamespace = "https://varno.dev/bpmn/extensions";
 
 // Fixed ids of the written document's frame.
 inline constexpr std::string_view kWriterProcessId = "Process_Varno";

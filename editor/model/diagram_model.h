@@ -12,6 +12,7 @@
 #include "editor/model/attribute_map.h"
 #include "editor/model/categories.h"
 #include "editor/model/geometry_types.h"
+#include "editor/model/xml_fragment.h"
 
 namespace varno {
 
@@ -32,6 +33,7 @@ using IdSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
 struct EventDefinitionRecord {
   std::string type;
   AttributeMap attrs;
+  XmlFragments content;  // its child elements as read (time expressions, conditions, ...)
   friend bool operator==(const EventDefinitionRecord&, const EventDefinitionRecord&) = default;
 };
 
@@ -92,6 +94,22 @@ struct ElementRecord {
   std::optional<std::string> parentSubprocessId;
   bool isDeclaration = false;
 
+  // What the file holds of the element beyond what the editor interprets. Its attributes stay
+  // in `attrs`; these are its other child elements, in document order.
+  XmlFragments extraContent;
+  // The label box of the shape as the file placed it: x and y from the element's top-left
+  // corner, so that the label follows every move of the shape.
+  std::optional<Bounds> labelOffset;
+  // The process or collaboration the element stood in when read (the nearest one around it);
+  // empty for elements made in the editor.
+  std::string containerId;
+  // Processes: the id of their lane set as read.
+  std::string laneSetId;
+  // An element of a kind the editor keeps where the file defined it (a data input inside an
+  // input/output specification, a message among the definitions): its XML stays in the kept
+  // content, and the record carries its shape and its name.
+  bool definedInContent = false;
+
   // Sets type and category together.
   void setType(std::string newType);
   // Derived mirror: id, "bpmn:" + type, name and the default flow.
@@ -111,6 +129,13 @@ struct FlowRecord {
   Waypoints waypoints;
   std::optional<Bounds> labelBounds;
   std::string parentActivityRef;
+  // Owned data associations: the end at the owner as the file named it (a data input or output
+  // of the owner) when it names something other than the owner; written back as read.
+  std::string ownerEndRef;
+  // The process or collaboration the flow stood in when read; empty for flows made in the editor.
+  std::string containerId;
+  // Child elements the editor does not interpret (conditions, documentation, ...).
+  XmlFragments extraContent;
 
   // A flow's category is its type.
   const std::string& category() const { return type; }
@@ -165,6 +190,12 @@ struct DiagramModel {
   std::vector<std::string> selectedIds;
   std::string drilldownParent;
   ModelMeta meta;
+  // What the file's definitions element holds beyond what the writer makes: its other
+  // attributes (exporter, expression language, ...), its other children (messages, item
+  // definitions, data stores, ...) and the namespace declarations kept content uses.
+  AttributeMap rootAttrs;
+  XmlFragments rootContent;
+  std::vector<NamespaceDeclaration> namespaces;
   std::optional<ConnectionDecision> lastConnectionDecision;
   std::optional<InsertDecision> lastInsertDecision;
   std::optional<std::string> lastLaneSplitError;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "editor/model/attribute_map.h"
+#include "editor/model/namespaces.h"
 
 namespace varno {
 
@@ -17,9 +18,6 @@ inline constexpr std::string_view kDiLimitsMessage =
     "BPMN DI chứa tọa độ hoặc kích thước vượt giới hạn an toàn.";
 // The reader's one refusal: a text that is empty.
 inline constexpr std::string_view kMissingXmlMessage = "Varno BPMN requires a BPMN XML string.";
-
-// The namespace the root element of a BPMN 2.0 document must be in.
-inline constexpr std::string_view kBpmnModelNamespace = "http://www.omg.org/spec/BPMN/20100524/MODEL";
 
 // Safety limits of diagram-interchange numbers.
 inline constexpr double kDiCoordinateLimit = 1e7;

@@ -276,6 +276,7 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
   XmlNode node;
   node.nameId = b.elementName(interned);
   node.parent = b.open.empty() ? kNoXmlNode : b.open.back();
+  node.sourceOffset = static_cast<std::uint32_t>(std::max<XML_Index>(0, XML_GetCurrentByteIndex(b.parser)));
   node.firstAttribute = static_cast<std::uint32_t>(b.tree.attributes.size());
   for (const XML_Char** a = atts; a[0] && !b.full; a += 2) {
     const std::uint32_t attributeName = b.internAttributeName(a[0]);

@@ -39,6 +39,7 @@ struct XmlNode {
   std::uint32_t firstAttribute = 0;  // attributes are firstAttribute … lastAttribute - 1
   std::uint32_t lastAttribute = 0;
   XmlSpan text;  // trimmed text content, kept only for text elements
+  std::uint32_t sourceOffset = 0;  // where its start tag begins in the parsed text
 };
 
 // The elements of a document in document order: the descendants of node i are the nodes

@@ -25,13 +25,20 @@ bool isNameByte(unsigned char c) {
 
 constexpr std::array<std::string_view, 6> kDeclaredPrefixes = {"bpmn", "bpmndi", "dc", "di", "varno", "xml"};
 
-}  // namespace
+enum class Escaping { kPlain, kAttribute, kText };
 
-void appendEscapedXml(std::string& out, std::string_view text) {
+void appendEscaped(std::string& out, std::string_view text, Escaping escaping) {
   std::size_t runStart = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (!needsAttention(c)) continue;
+    if (!needsAttention(c)) {
+      if (escaping == Escaping::kPlain || (c != '\t' && c != '\n' && c != '\r')) continue;
+      if (escaping == Escaping::kText && c != '\r') continue;
+      out.append(text.data() + runStart, i - runStart);
+      runStart = i + 1;
+      out += c == '\t' ? "&#9;" : c == '\n' ? "&#10;" : "&#13;";
+      continue;
+    }
     out.append(text.data() + runStart, i - runStart);
     runStart = i + 1;
     switch (c) {
@@ -53,6 +60,16 @@ void appendEscapedXml(std::string& out, std::string_view text) {
   }
   out.append(text.data() + runStart, text.size() - runStart);
 }
+
+}  // namespace
+
+void appendEscapedXml(std::string& out, std::string_view text) { appendEscaped(out, text, Escaping::kPlain); }
+
+void appendEscapedAttribute(std::string& out, std::string_view text) {
+  appendEscaped(out, text, Escaping::kAttribute);
+}
+
+void appendEscapedText(std::string& out, std::string_view text) { appendEscaped(out, text, Escaping::kText); }
 
 std::string escapeXml(std::string_view text) {
   std::string out;
@@ -100,7 +117,7 @@ void XmlLineWriter::attribute(std::string_view name, std::string_view value) {
   text += ' ';
   text += name;
   text += "=\"";
-  appendEscapedXml(text, value);
+  appendEscapedAttribute(text, value);
   text += '"';
 }
 
@@ -115,7 +132,7 @@ void XmlLineWriter::numberAttribute(std::string_view name, double value) {
 void XmlLineWriter::textLine(int level, std::string_view name, std::string_view content) {
   startTag(level, name);
   text += '>';
-  appendEscapedXml(text, content);
+  appendEscapedText(text, content);
   text += "</";
   text += name;
   text += ">\n";

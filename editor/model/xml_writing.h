@@ -11,6 +11,14 @@ namespace varno {
 // left out so that the written document always parses; everything else is copied as it is.
 void appendEscapedXml(std::string& out, std::string_view text);
 
+// As appendEscapedXml, for an attribute value: tab, line feed and carriage return are written as
+// character references too, since a reader turns them into spaces when they stand as they are.
+void appendEscapedAttribute(std::string& out, std::string_view text);
+
+// As appendEscapedXml, for character data: a carriage return is written as a reference, since a
+// reader turns one that stands as it is into a line feed.
+void appendEscapedText(std::string& out, std::string_view text);
+
 // The escaped form of `text` (see appendEscapedXml).
 std::string escapeXml(std::string_view text);
 
@@ -28,7 +36,7 @@ bool isWritableAttributeName(std::string_view name);
 inline constexpr int kMaxWrittenIndentLevel = 64;
 
 // Builds indented XML text line by line: two spaces per nesting level, attribute values in
-// double quotes and escaped, numbers rounded to two decimals.
+// double quotes and escaped (line breaks and tabs as references), numbers rounded to two decimals.
 struct XmlLineWriter {
   std::string text;
 

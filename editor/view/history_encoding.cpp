@@ -5,18 +5,22 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace varno {
 
 // Adding a field to these records means writing and reading it below; these sizes (of the
 // main tool chain) stop the build until that is done.
 #if defined(__GLIBCXX__) && defined(__x86_64__) && !defined(_WIN32)
-static_assert(sizeof(ElementRecord) == 840, "ElementRecord changed: update the history encoding");
-static_assert(sizeof(FlowRecord) == 280, "FlowRecord changed: update the history encoding");
+static_assert(sizeof(ElementRecord) == 976, "ElementRecord changed: update the history encoding");
+static_assert(sizeof(FlowRecord) == 368, "FlowRecord changed: update the history encoding");
 static_assert(sizeof(DiShape) == 128, "DiShape changed: update the history encoding");
-static_assert(sizeof(EventDefinitionRecord) == 56,
+static_assert(sizeof(EventDefinitionRecord) == 80,
               "EventDefinitionRecord changed: update the history encoding");
 static_assert(sizeof(ElementColors) == 96, "ElementColors changed: update the history encoding");
+static_assert(sizeof(XmlFragment) == 144, "XmlFragment changed: update the history encoding");
 #endif
 
 namespace {
@@ -41,6 +45,39 @@ std::size_t bound(const std::vector<std::string>& list) {
   return n;
 }
 std::size_t bound(const std::optional<std::string>& value) { return 1 + (value ? bound(*value) : 0); }
+
+// Calls visit(fragment) for every fragment of `list` and of their children, parents before their
+// children, in document order. Kept content may nest as deep as the file did, so the walk keeps
+// its own stack instead of recursing; flat content needs no stack at all.
+template <typename Visit>
+void forEachFragment(const XmlFragments& list, Visit&& visit) {
+  std::vector<std::pair<const XmlFragment*, const XmlFragment*>> outer;  // where to go on after children
+  const XmlFragment* next = list.data();
+  const XmlFragment* end = next + list.size();
+  for (;;) {
+    if (next == end) {
+      if (outer.empty()) return;
+      std::tie(next, end) = outer.back();
+      outer.pop_back();
+      continue;
+    }
+    const XmlFragment& fragment = *next++;
+    visit(fragment);
+    if (!fragment.children.empty()) {
+      outer.emplace_back(next, end);
+      next = fragment.children.data();
+      end = next + fragment.children.size();
+    }
+  }
+}
+
+std::size_t bound(const XmlFragments& list) {
+  std::size_t n = kCountBytes;
+  forEachFragment(list, [&n](const XmlFragment& f) {
+    n += bound(f.name) + bound(f.attrs) + bound(f.text) + bound(f.tail) + kCountBytes;
+  });
+  return n;
+}
 
 void putCount(char*& p, std::size_t n) {
   while (n >= 0x80) {
@@ -100,6 +137,19 @@ void put(char*& p, const DiShape& di) {
   put(p, di.height);
 }
 
+// A list of fragments: its count, then each fragment as its name, attributes, text, tail and
+// its own list of children.
+void put(char*& p, const XmlFragments& list) {
+  putCount(p, list.size());
+  forEachFragment(list, [&p](const XmlFragment& f) {
+    put(p, std::string_view(f.name));
+    put(p, f.attrs);
+    put(p, std::string_view(f.text));
+    put(p, std::string_view(f.tail));
+    putCount(p, f.children.size());
+  });
+}
+
 template <typename T>
 void put(char*& p, const std::optional<T>& value) {
   put(p, value.has_value());
@@ -157,6 +207,36 @@ class Reader {
     list.clear();
     for (std::size_t n = count(); n > 0 && pos_ < bytes_.size(); --n) get(list.emplace_back());
   }
+  // Reads what put(XmlFragments) wrote, filling one list of children at a time.
+  void get(XmlFragments& list) {
+    struct Level {
+      XmlFragments* list;
+      std::size_t left;  // fragments still to read into it
+    };
+    std::vector<Level> outer;
+    list.clear();
+    Level level{&list, count()};
+    for (;;) {
+      if (level.left == 0 || pos_ >= bytes_.size()) {
+        if (outer.empty()) return;
+        level = outer.back();
+        outer.pop_back();
+        continue;
+      }
+      if (level.list->empty()) level.list->reserve(std::min(level.left, bytes_.size() - pos_));
+      --level.left;
+      XmlFragment& fragment = level.list->emplace_back();
+      get(fragment.name);
+      get(fragment.attrs);
+      get(fragment.text);
+      get(fragment.tail);
+      // The fragment's place in its list stays put while its children are read.
+      if (const std::size_t children = count(); children > 0) {
+        outer.push_back(level);
+        level = Level{&fragment.children, children};
+      }
+    }
+  }
   template <typename T>
   void get(std::optional<T>& value) {
     bool present = false;
@@ -188,9 +268,10 @@ void encodeRecord(const ElementRecord& r, ByteBuffer& out) {
                      bound(r.colors.fill) + bound(r.colors.stroke) + bound(r.colors.text) + 32 + 1 + 9 +
                      bound(r.processRef) + bound(r.defaultFlowId) + bound(r.linkUrl) + bound(r.parentLaneId) +
                      bound(r.childLaneRefs) + bound(r.parentPoolId) + bound(r.laneId) +
-                     bound(r.parentSubprocessId) + 1;
+                     bound(r.parentSubprocessId) + 1 + bound(r.extraContent) + 1 + 32 + bound(r.containerId) +
+                     bound(r.laneSetId) + 1;
   for (const EventDefinitionRecord& definition : r.eventDefinitions)
-    size += bound(definition.type) + bound(definition.attrs);
+    size += bound(definition.type) + bound(definition.attrs) + bound(definition.content);
   if (r.di) size += bound(r.di->id) + bound(r.di->bpmnElement) + bound(r.di->attrs) + 1 + 32;
 
   char* const start = out.room(size);
@@ -207,6 +288,7 @@ void encodeRecord(const ElementRecord& r, ByteBuffer& out) {
   for (const EventDefinitionRecord& definition : r.eventDefinitions) {
     put(p, std::string_view(definition.type));
     put(p, definition.attrs);
+    put(p, definition.content);
   }
   put(p, r.subprocessChildren);
   put(p, std::string_view(r.colors.fill));
@@ -224,13 +306,19 @@ void encodeRecord(const ElementRecord& r, ByteBuffer& out) {
   put(p, r.laneId);
   put(p, r.parentSubprocessId);
   put(p, r.isDeclaration);
+  put(p, r.extraContent);
+  put(p, r.labelOffset);
+  put(p, std::string_view(r.containerId));
+  put(p, std::string_view(r.laneSetId));
+  put(p, r.definedInContent);
   out.advance(static_cast<std::size_t>(p - start));
 }
 
 void encodeRecord(const FlowRecord& r, ByteBuffer& out) {
   const std::size_t size = bound(r.id) + bound(r.type) + bound(r.name) + bound(r.attrs) + bound(r.sourceRef) +
                            bound(r.targetRef) + kCountBytes + 16 * r.waypoints.size() + 33 +
-                           bound(r.parentActivityRef);
+                           bound(r.parentActivityRef) + bound(r.ownerEndRef) + bound(r.containerId) +
+                           bound(r.extraContent);
   char* const start = out.room(size);
   char* p = start;
   put(p, std::string_view(r.id));
@@ -246,6 +334,9 @@ void encodeRecord(const FlowRecord& r, ByteBuffer& out) {
   }
   put(p, r.labelBounds);
   put(p, std::string_view(r.parentActivityRef));
+  put(p, std::string_view(r.ownerEndRef));
+  put(p, std::string_view(r.containerId));
+  put(p, r.extraContent);
   out.advance(static_cast<std::size_t>(p - start));
 }
 
@@ -275,6 +366,7 @@ void prefetchRecord(const ElementRecord& r, bool inlinePart, bool heapParts) {
   prefetchList(r.incoming);
   prefetchList(r.outgoing);
   if (r.di) prefetchList(r.di->attrs.entries());
+  prefetchList(r.extraContent);
 }
 
 void prefetchRecord(const FlowRecord& r, bool inlinePart, bool heapParts) {
@@ -283,6 +375,7 @@ void prefetchRecord(const FlowRecord& r, bool inlinePart, bool heapParts) {
   prefetchText(r.name);
   prefetchList(r.attrs.entries());
   prefetchList(r.waypoints);
+  prefetchList(r.extraContent);
 }
 
 void decodeRecord(std::string_view bytes, std::size_t& pos, ElementRecord& r) {
@@ -301,6 +394,7 @@ void decodeRecord(std::string_view bytes, std::size_t& pos, ElementRecord& r) {
     EventDefinitionRecord& definition = r.eventDefinitions.emplace_back();
     in.get(definition.type);
     in.get(definition.attrs);
+    in.get(definition.content);
   }
   in.get(r.subprocessChildren);
   in.get(r.colors.fill);
@@ -318,6 +412,11 @@ void decodeRecord(std::string_view bytes, std::size_t& pos, ElementRecord& r) {
   in.get(r.laneId);
   in.get(r.parentSubprocessId);
   in.get(r.isDeclaration);
+  in.get(r.extraContent);
+  in.get(r.labelOffset);
+  in.get(r.containerId);
+  in.get(r.laneSetId);
+  in.get(r.definedInContent);
 }
 
 void decodeRecord(std::string_view bytes, std::size_t& pos, FlowRecord& r) {
@@ -336,6 +435,9 @@ void decodeRecord(std::string_view bytes, std::size_t& pos, FlowRecord& r) {
   }
   in.get(r.labelBounds);
   in.get(r.parentActivityRef);
+  in.get(r.ownerEndRef);
+  in.get(r.containerId);
+  in.get(r.extraContent);
 }
 
 }  // namespace varno

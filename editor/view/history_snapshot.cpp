@@ -250,6 +250,9 @@ std::unique_ptr<DiagramModel> HistorySnapshot::restore() const {
   model->xml = xml ? *xml : std::string();
   model->definitionsId = definitionsId;
   model->targetNamespace = targetNamespace;
+  model->rootAttrs = rootAttrs;
+  if (rootContent) model->rootContent = *rootContent;
+  model->namespaces = namespaces;
   elements.appendTo(model->elements);
   flows.appendTo(model->flows);
   model->reindex();
@@ -268,11 +271,16 @@ bool operator==(const HistorySnapshot& a, const HistorySnapshot& b) {
     const std::string_view y = b.xml ? std::string_view(*b.xml) : std::string_view();
     return x == y;
   };
+  const auto sameRootContent = [&] {
+    if (a.rootContent == b.rootContent) return true;
+    static const XmlFragments kNone;
+    return (a.rootContent ? *a.rootContent : kNone) == (b.rootContent ? *b.rootContent : kNone);
+  };
   return a.id == b.id && a.definitionsId == b.definitionsId && a.targetNamespace == b.targetNamespace &&
-         a.selectedId == b.selectedId && a.selectedIds == b.selectedIds &&
-         a.drilldownParent == b.drilldownParent && a.meta == b.meta &&
+         a.rootAttrs == b.rootAttrs && a.namespaces == b.namespaces && a.selectedId == b.selectedId &&
+         a.selectedIds == b.selectedIds && a.drilldownParent == b.drilldownParent && a.meta == b.meta &&
          a.elements.size() == b.elements.size() && a.flows.size() == b.flows.size() &&
-         a.usedIds.size() == b.usedIds.size() && sameXml() && a.elements == b.elements &&
+         a.usedIds.size() == b.usedIds.size() && sameXml() && sameRootContent() && a.elements == b.elements &&
          a.flows == b.flows && a.usedIds == b.usedIds;
 }
 
@@ -286,6 +294,15 @@ HistorySnapshot captureSnapshot(const DiagramModel& model, const HistorySnapshot
   }
   snapshot.definitionsId = model.definitionsId;
   snapshot.targetNamespace = model.targetNamespace;
+  snapshot.rootAttrs = model.rootAttrs;
+  if (model.rootContent.empty()) {
+    snapshot.rootContent = nullptr;
+  } else if (base && base->rootContent && *base->rootContent == model.rootContent) {
+    snapshot.rootContent = base->rootContent;
+  } else {
+    snapshot.rootContent = std::make_shared<const XmlFragments>(model.rootContent);
+  }
+  snapshot.namespaces = model.namespaces;
   snapshot.elements =
       SharedRecordList<ElementRecord>::capture(model.elements, base ? &base->elements : nullptr);
   snapshot.flows = SharedRecordList<FlowRecord>::capture(model.flows, base ? &base->flows : nullptr);

@@ -84,6 +84,10 @@ struct HistorySnapshot {
   std::shared_ptr<const std::string> xml;  // the text the model was read from
   std::string definitionsId = "Definitions_Varno";
   std::string targetNamespace = std::string(kDefaultTargetNamespace);
+  // What the definitions element holds beyond the writer's own (DiagramModel::rootAttrs, ...).
+  AttributeMap rootAttrs;
+  std::shared_ptr<const XmlFragments> rootContent;  // none when there is no such content
+  std::vector<NamespaceDeclaration> namespaces;
   SharedRecordList<ElementRecord> elements;
   SharedRecordList<FlowRecord> flows;
   std::string selectedId;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -28,6 +29,92 @@ std::unique_ptr<DiagramModel> chain(int count) {
     previous = id;
   }
   return model;
+}
+
+// Gives the model what a file written by another tool leaves for the editor to keep: attributes,
+// children and namespaces of the definitions element, nested extension content with the text
+// between its elements, an event definition's expression, a flow's condition, a label placed
+// away from its shape, and records tied to the process and lane set they were read in.
+void addKeptContent(DiagramModel& model) {
+  model.rootAttrs = {
+      {"exporter", "Acme Studio"}, {"exporterVersion", "5.1"}, {"typeLanguage", "urn:acme:types"}};
+  model.namespaces = {{"acme", "urn:acme:bpmn"}, {"xsi", "http://www.w3.org/2001/XMLSchema-instance"}};
+  model.rootContent = {
+      {"bpmn:message", {{"id", "Message_1"}, {"name", "Đơn hàng"}}, "", "\n  ", {}},
+      {"bpmn:itemDefinition", {{"id", "Item_1"}, {"structureRef", "acme:Order"}}, "", "\n", {}},
+  };
+
+  ElementRecord& start = *model.element("startEvent_1");
+  start.eventDefinitions = {
+      {"timerEventDefinition",
+       {{"id", "Timer_1"}},
+       {{"bpmn:timeDuration", {{"xsi:type", "bpmn:tFormalExpression"}}, "PT5M", "\n", {}}}},
+      {"messageEventDefinition", {{"messageRef", "Message_1"}}, {}}};
+  start.labelOffset = Bounds{-7, 40, 50, 14};
+  start.containerId = "Process_1";
+
+  ElementRecord& task = *model.element("task_1");
+  task.containerId = "Process_1";
+  task.extraContent = {
+      {"bpmn:documentation", {}, "Check <order> & \"notes\"", "\n    ", {}},
+      {"bpmn:extensionElements",
+       {},
+       "\n      ",
+       "\n  ",
+       {{"acme:properties",
+         {},
+         "\n        ",
+         "\n    ",
+         {{"acme:property", {{"name", "a"}, {"value", "1"}}, "", "\n        ", {}},
+          {"acme:property",
+           {{"name", "b"}},
+           "giá trị",
+           "\n      ",
+           {{"acme:note", {}, "x", " after", {}}}}}}}},
+  };
+  // A nesting far deeper than any file has, with the text at its bottom.
+  XmlFragment* deepest = &task.extraContent.emplace_back(XmlFragment{"acme:nest", {}, "", "", {}});
+  for (int level = 1; level < 3000; ++level)
+    deepest = &deepest->children.emplace_back(
+        XmlFragment{"acme:nest", {{"level", std::to_string(level)}}, "", "\n", {}});
+  deepest->text = "bottom";
+
+  ElementRecord process;
+  process.id = "Process_1";
+  process.setType("process");
+  process.laneSetId = "LaneSet_1";
+  process.extraContent = {{"bpmn:ioSpecification", {{"id", "Io_1"}}, "", "", {}}};
+  model.appendElement(process);
+  ElementRecord input;
+  input.id = "DataInput_1";
+  input.setType("dataInput");
+  input.name = "Order";
+  input.definedInContent = true;
+  input.bounds = {60, 250, 36, 50};
+  input.labelOffset = Bounds{0, 55, 36, 14};
+  model.appendElement(input);
+
+  FlowRecord& condition = model.flows[1];
+  condition.containerId = "Process_1";
+  condition.extraContent = {
+      {"bpmn:conditionExpression", {{"xsi:type", "bpmn:tFormalExpression"}}, "${amount > 100}", "", {}}};
+  FlowRecord association;
+  association.id = "DataInputAssociation_1";
+  association.type = "dataInputAssociation";
+  association.sourceRef = "DataInput_1";
+  association.targetRef = "task_1";
+  association.ownerEndRef = "Io_Input_1";
+  association.parentActivityRef = "task_1";
+  association.containerId = "Process_1";
+  association.waypoints = {{78, 250}, {250, 160}};
+  model.appendFlow(association);
+}
+
+// True when both hold the same document content, kept content included.
+bool sameContent(const DiagramModel& a, const DiagramModel& b) {
+  return a.elements == b.elements && a.flows == b.flows && a.rootAttrs == b.rootAttrs &&
+         a.rootContent == b.rootContent && a.namespaces == b.namespaces && a.xml == b.xml &&
+         a.definitionsId == b.definitionsId && a.targetNamespace == b.targetNamespace;
 }
 
 // ---- snapshots
@@ -169,6 +256,75 @@ TEST(HistorySnapshot, RestoresAnEqualDocument) {
   EXPECT_EQ(restored->xml, model->xml);
 }
 
+TEST(HistorySnapshot, KeepsContentOtherToolsWroteAndSeesEveryChangeInIt) {
+  auto model = testing::smallProcess();
+  addKeptContent(*model);
+  const HistorySnapshot snapshot = captureSnapshot(*model);
+  const auto restored = snapshot.restore();
+  EXPECT_TRUE(sameContent(*restored, *model));
+  EXPECT_EQ(captureSnapshot(*restored), snapshot);
+  const HistorySnapshot again = captureSnapshot(*restored, &snapshot);
+  EXPECT_EQ(again, snapshot);
+  EXPECT_EQ(again.rootContent, snapshot.rootContent);  // the same object
+  EXPECT_EQ(again.elements.sharedChunksWith(snapshot.elements), snapshot.elements.chunkCount());
+
+  const auto tail = [](DiagramModel& m) -> XmlFragment& {
+    return m.element("task_1")->extraContent[1].children[0].children[1];
+  };
+  struct Case {
+    const char* reason;
+    std::function<void(DiagramModel&)> change;
+  };
+  const Case cases[] = {
+      {"a tail deep inside an element's content", [&](DiagramModel& m) { tail(m).tail += " "; }},
+      {"the text of a nested fragment", [&](DiagramModel& m) { tail(m).children[0].text = "y"; }},
+      {"an attribute of a nested fragment", [&](DiagramModel& m) { tail(m).attrs.set("name", "c"); }},
+      {"the order of kept fragments",
+       [](DiagramModel& m) {
+         std::swap(m.element("task_1")->extraContent[0], m.element("task_1")->extraContent[1]);
+       }},
+      {"the bottom of a deep nesting",
+       [](DiagramModel& m) {
+         XmlFragment* f = &m.element("task_1")->extraContent[2];
+         while (!f->children.empty()) f = &f->children[0];
+         f->text = "floor";
+       }},
+      {"an event definition's content",
+       [](DiagramModel& m) { m.element("startEvent_1")->eventDefinitions[0].content[0].text = "PT6M"; }},
+      {"an event definition's content moved to the next one",
+       [](DiagramModel& m) {
+         auto& definitions = m.element("startEvent_1")->eventDefinitions;
+         definitions[1].content = std::move(definitions[0].content);
+         definitions[0].content.clear();
+       }},
+      {"a label offset", [](DiagramModel& m) { m.element("startEvent_1")->labelOffset->y = 41; }},
+      {"a removed label offset", [](DiagramModel& m) { m.element("DataInput_1")->labelOffset.reset(); }},
+      {"an element's process", [](DiagramModel& m) { m.element("task_1")->processId = "Process_2"; }},
+      {"a lane set", [](DiagramModel& m) { m.element("Process_1")->laneSetId.clear(); }},
+      {"an element defined in content",
+       [](DiagramModel& m) { m.element("DataInput_1")->definedInContent = false; }},
+      {"a flow's owner end",
+       [](DiagramModel& m) { m.flow("DataInputAssociation_1")->ownerEndRef = "Io_Input_2"; }},
+      {"a flow's process", [](DiagramModel& m) { m.flow("DataInputAssociation_1")->processId.clear(); }},
+      {"a flow's condition", [](DiagramModel& m) { m.flows[1].extraContent[0].attrs.erase("xsi:type"); }},
+      {"the root attributes", [](DiagramModel& m) { m.rootAttrs.set("exporterVersion", "5.2"); }},
+      {"a root fragment", [](DiagramModel& m) { m.rootContent[1].tail.clear(); }},
+      {"the root content removed", [](DiagramModel& m) { m.rootContent.clear(); }},
+      {"a namespace", [](DiagramModel& m) { m.namespaces[0].uri = "urn:acme:bpmn:2"; }},
+      {"the namespaces' order", [](DiagramModel& m) { std::swap(m.namespaces[0], m.namespaces[1]); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    auto changed = std::make_unique<DiagramModel>(*model);
+    c.change(*changed);
+    ASSERT_FALSE(sameContent(*changed, *model));
+    const HistorySnapshot against = captureSnapshot(*changed, &snapshot);
+    EXPECT_FALSE(against == snapshot);
+    EXPECT_FALSE(captureSnapshot(*changed) == snapshot);
+    EXPECT_TRUE(sameContent(*against.restore(), *changed));
+  }
+}
+
 // ---- the editor's history
 
 class EditorHistory : public ::testing::Test {
@@ -291,6 +447,26 @@ TEST_F(EditorHistory, UndoBringsBackTheDrillDownOfItsSnapshot) {
   EXPECT_EQ(f.editor->viewBox(), fitted);  // undo does not fit
   ASSERT_EQ(f.editor->visibleElements().size(), 1u);
   EXPECT_EQ(f.editor->visibleElements()[0]->id, "subProcess_1");
+}
+
+TEST_F(EditorHistory, UndoAndRedoBringBackKeptContent) {
+  addKeptContent(*f.editor->model());
+  const DiagramModel kept = *f.editor->model();
+  f.editor->captureHistory("element.properties");
+  DiagramModel& model = *f.editor->model();
+  model.element("task_1")->extraContent[1].children[0].children.pop_back();
+  model.element("startEvent_1")->eventDefinitions[0].content[0].text = "PT1H";
+  model.element("startEvent_1")->labelOffset.reset();
+  model.flow("DataInputAssociation_1")->ownerEndRef.clear();
+  model.rootContent.erase(model.rootContent.begin());
+  model.rootAttrs.erase("exporter");
+  model.namespaces.pop_back();
+  const DiagramModel edited = model;
+
+  ASSERT_TRUE(f.editor->undo());
+  EXPECT_TRUE(sameContent(*f.editor->model(), kept));
+  ASSERT_TRUE(f.editor->redo());
+  EXPECT_TRUE(sameContent(*f.editor->model(), edited));
 }
 
 TEST_F(EditorHistory, ResetEmptiesBothStacks) {

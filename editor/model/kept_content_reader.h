@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/model/attribute_map.h"
+#include "editor/model/namespaces.h"
+#include "editor/model/xml_fragment.h"
+#include "editor/model/xml_tree.h"
+
+typedef struct XML_ParserStruct* XML_Parser;
+
+namespace varno {
+
+// Turns parts of a read document that the editor does not interpret into XmlFragments and
+// attribute maps whose names use one prefix per namespace: the writer's own five for the BPMN,
+// DI and program namespaces, and for every other namespace the prefix the file used (or a fresh
+// "nsN" where that prefix is taken), recorded in `namespaces`. Prefixed values that name a
+// qualified name (xsi:type="bpmn2:tFormalExpression", typeRef="xsd:string") follow their prefix.
+class KeptContentReader {
+ public:
+  // `text` is the text the tree was parsed from; both must outlive this reader.
+  KeptContentReader(const XmlTree& tree, std::string_view text, std::vector<NamespaceDeclaration>& namespaces);
+  ~KeptContentReader();
+  KeptContentReader(const KeptContentReader&) = delete;
+  KeptContentReader& operator=(const KeptContentReader&) = delete;
+
+  // The element at `node` with its attributes, text and descendants, leaving out the
+  // descendants `skip` accepts (elements the reader made records of). Nothing when its name
+  // uses a prefix that is not declared.
+  std::optional<XmlFragment> fragment(std::uint32_t node, const std::function<bool(std::uint32_t)>& skip);
+
+  // The node's attributes as kept: names and qualified-name values in the table's prefixes;
+  // namespace declarations and attributes of undeclared prefixes are left out.
+  AttributeMap attributes(std::uint32_t node);
+
+  // Puts the names and values of attributes read as written on `node` into the table's
+  // prefixes (a no-op for the usual unprefixed attributes). Namespace declarations stay.
+  void canonicalise(std::uint32_t node, AttributeMap& attrs);
+
+  // True when the attribute map has anything canonicalise would look at.
+  static bool mayNeedCanonicalising(const AttributeMap& attrs);
+
+ private:
+  struct Reparse;
+
+  // The URI the prefix ("" for the default namespace) is bound to at `node`; empty when unbound.
+  std::string_view resolve(std::uint32_t node, std::string_view prefix) const;
+  // The table's prefix for a namespace URI, recording a new declaration when needed.
+  std::string prefixFor(std::string_view uri, std::string_view preferred);
+  std::optional<std::string> elementName(std::uint32_t node);
+  // Nothing for a declaration or an attribute with an undeclared prefix.
+  std::optional<std::string> attributeName(std::uint32_t node, std::string_view name);
+  // A value that is a qualified name with a bound prefix, in the table's prefix; else the value.
+  std::string qualifiedValue(std::uint32_t node, std::string_view value);
+
+  const XmlTree& tree_;
+  std::string_view text_;
+  std::vector<NamespaceDeclaration>& namespaces_;
+  XML_Parser parser_ = nullptr;
+};
+
+}  // namespace varno

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "editor/model/diagram_model.h"
+#include "editor/model/xml_writing.h"
+
+namespace varno {
+
+// The prefixes a written document declares: the writer's five, "xml", and the model's own
+// namespace table.
+class DeclaredPrefixes {
+ public:
+  explicit DeclaredPrefixes(const std::vector<NamespaceDeclaration>& namespaces);
+  // True when an attribute or element of this qualified name can stand in the document.
+  bool canWrite(std::string_view qualifiedName, bool attribute) const;
+
+ private:
+  std::vector<std::string_view> extra_;
+};
+
+// True for the attributes the writer decides itself and never writes back as read.
+bool isWriterAttribute(std::string_view name);
+
+// Writes an element's kept attributes (those the writer does not decide, whose names the
+// document can hold) in their stored order.
+void writeKeptAttributes(XmlLineWriter& xml, const AttributeMap& attrs, const DeclaredPrefixes& prefixes,
+                         std::string_view skipAlso = {});
+
+// Writes kept fragments one per line at `level`, their children indented below them; elements
+// whose text mixes with child elements are written on one line exactly as read. The names of
+// fragments whose id is a key of `names` are written from that map (an empty name leaves the
+// attribute out).
+void writeKeptFragments(XmlLineWriter& xml, const XmlFragments& fragments, int level, const DeclaredPrefixes& prefixes,
+                        const std::unordered_map<std::string_view, const std::string*>& names);
+
+}  // namespace varno
