@@ -4,7 +4,10 @@
 //   - parsed by expat alone (start and end handlers that only count),
 //   - checked and imported (checkBeforeImport + readBpmn),
 //   - written back (writeBpmn of the imported model).
-// BM_BpmnIoBudget times the three steps side by side and reports the ratios against their
+// Each comes plain (ext:0) and as written by another tool (ext:1): every task with a
+// documentation text, foreign extension elements with attributes and a foreign attribute, all
+// of which reading keeps and writing writes back; that variant holds fewer pools in the same
+// size. BM_BpmnIoBudget times the three steps side by side and reports the ratios against their
 // budgets: import at most 3 x the expat parse, write at most 1 x the import.
 
 #include <benchmark/benchmark.h>
@@ -29,14 +32,13 @@ using namespace varno::bench;
 constexpr double kImportPerParseBudget = 3.0;
 constexpr double kWritePerImportBudget = 1.0;
 
-const std::string& document(std::size_t limit) {
-  static const std::string small = generateDocument(kOneMegabyte);
-  static const std::string large = generateDocument(kJustUnderTheLimit);
-  return limit == kOneMegabyte ? small : large;
-}
-
-std::size_t limitFor(const benchmark::State& state) {
-  return state.range(0) == 1 ? kOneMegabyte : kJustUnderTheLimit;
+// The document of the benchmark's arguments: size (1: about 1 MB, 10: just under the limit) and
+// extensions (0: none, 1: on every task).
+const std::string& document(const benchmark::State& state) {
+  static const std::string documents[2][2] = {
+      {generateDocument(kOneMegabyte), generateDocument(kOneMegabyte, Extensions::onEveryTask)},
+      {generateDocument(kJustUnderTheLimit), generateDocument(kJustUnderTheLimit, Extensions::onEveryTask)}};
+  return documents[state.range(0) == 1 ? 0 : 1][state.range(1) == 0 ? 0 : 1];
 }
 
 // Expat alone: namespace-aware parse of the whole text, handlers that only count elements.
@@ -65,22 +67,25 @@ void setBytes(benchmark::State& state, const std::string& text) {
 }
 
 void BM_ExpatParse(benchmark::State& state) {
-  const std::string& text = document(limitFor(state));
+  const std::string& text = document(state);
   for (auto _ : state) benchmark::DoNotOptimize(expatParse(text));
   setBytes(state, text);
 }
 
 void BM_CheckAndReadBpmn(benchmark::State& state) {
-  const std::string& text = document(limitFor(state));
+  const std::string& text = document(state);
+  std::size_t elements = 0;
   for (auto _ : state) {
     DiagramModel model = importDocument(text);
-    benchmark::DoNotOptimize(model.elements.size());
+    elements = model.elements.size();
+    benchmark::DoNotOptimize(elements);
   }
+  state.counters["elements"] = static_cast<double>(elements);
   setBytes(state, text);
 }
 
 void BM_WriteBpmn(benchmark::State& state) {
-  const std::string& text = document(limitFor(state));
+  const std::string& text = document(state);
   const DiagramModel model = importDocument(text);
   state.counters["elements"] = static_cast<double>(model.elements.size());
   state.counters["flows"] = static_cast<double>(model.flows.size());
@@ -93,7 +98,7 @@ double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 
 // The three steps side by side, with the ratios the budgets are stated in (processor time).
 void BM_BpmnIoBudget(benchmark::State& state) {
-  const std::string& text = document(limitFor(state));
+  const std::string& text = document(state);
   double parse = 0, import = 0, write = 0;
   for (auto _ : state) {
     const double t0 = cpuSeconds();
@@ -120,10 +125,14 @@ void BM_BpmnIoBudget(benchmark::State& state) {
   state.counters["document_bytes"] = static_cast<double>(text.size());
 }
 
-// Argument 1: about 1 MB; 10: just under the 10 MiB limit.
-BENCHMARK(BM_ExpatParse)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CheckAndReadBpmn)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteBpmn)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BpmnIoBudget)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+// mb 1: about 1 MB; 10: just under the 10 MiB limit. ext 0: plain; 1: extensions on every task.
+void documentArgs(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"mb", "ext"})->ArgsProduct({{1, 10}, {0, 1}})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_ExpatParse)->Apply(documentArgs);
+BENCHMARK(BM_CheckAndReadBpmn)->Apply(documentArgs);
+BENCHMARK(BM_WriteBpmn)->Apply(documentArgs);
+BENCHMARK(BM_BpmnIoBudget)->Apply(documentArgs);
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // Generated BPMN documents for the benchmarks: pools with nested lanes, every shape type,
 // subprocesses, data associations, message flows and sequence flows with waypoints and labels,
-// grown to a size limit.
+// grown to a size limit. On request every task also carries what other tools add: a
+// documentation text, extension elements of a foreign namespace (declared on the root) with
+// attributes, and a foreign attribute.
 
 #include <cstdio>
 #include <initializer_list>
@@ -13,6 +15,8 @@ namespace varno::bench {
 
 inline constexpr std::size_t kOneMegabyte = 1'000'000;
 inline constexpr std::size_t kJustUnderTheLimit = 10'485'760 - 1;
+
+enum class Extensions { none, onEveryTask };
 
 inline std::string num(double v) {
   char buffer[32];
@@ -50,7 +54,22 @@ struct PoolText {
   std::string di;
 };
 
-inline PoolText generatePool(int p, int blocks) {
+// The documentation and extension elements (namespace prefix "ext") of task `i` in chain `s`.
+inline std::string taskExtensions(const std::string& s, std::size_t i) {
+  const std::string step = std::to_string(i), owner = "Nhóm " + s, priority = std::to_string(i % 3);
+  return "        <semantic:documentation>Hướng dẫn bước " + step +
+         ": kiểm tra &amp; ký duyệt</semantic:documentation>\n"
+         "        <semantic:extensionElements>\n"
+         "          <ext:properties>\n"
+         "            <ext:property name=\"owner\" value=\"" +
+         owner + "\"/>\n            <ext:property name=\"priority\" value=\"" + priority +
+         "\"/>\n"
+         "          </ext:properties>\n"
+         "          <ext:retry count=\"3\" interval=\"PT5M\"/>\n"
+         "        </semantic:extensionElements>\n";
+}
+
+inline PoolText generatePool(int p, int blocks, Extensions extensions = Extensions::none) {
   static constexpr std::string_view kChain[] = {"startEvent",
                                                 "task",
                                                 "userTask",
@@ -113,10 +132,15 @@ inline PoolText generatePool(int p, int blocks) {
                "</semantic:targetRef>\n        </semantic:dataOutputAssociation>\n";
       if (type == "subProcess" || type == "transaction")
         body = "        <semantic:task id=\"Inner_" + id + "\" name=\"Bên trong\"/>\n";
+      std::string foreignAttr;
+      if (extensions == Extensions::onEveryTask && (type == "task" || type.ends_with("Task"))) {
+        foreignAttr = " ext:cost=\"" + std::to_string(i) + ".5\"";
+        body = taskExtensions(s, i) + body;
+      }
       const std::string defaultAttr =
           type == "exclusiveGateway" ? " default=\"Flow_" + s + "_" + std::to_string(i) + "\"" : "";
       nodes += "      <semantic:" + std::string(type) + " id=\"" + id + "\" name=\"Bước " +
-               std::to_string(i) + " &amp; kiểm tra\"" + defaultAttr +
+               std::to_string(i) + " &amp; kiểm tra\"" + defaultAttr + foreignAttr +
                (body.empty() ? "/>\n" : ">\n" + body + "      </semantic:" + std::string(type) + ">\n");
       (i % 2 ? refsB : refsA) += "          <semantic:flowNodeRef>" + id + "</semantic:flowNodeRef>\n";
       shape(out.di, id, x, y, w, h, type == "exclusiveGateway" ? " isMarkerVisible=\"true\"" : "");
@@ -169,14 +193,17 @@ inline PoolText generatePool(int p, int blocks) {
 }
 
 // A document of at most `limit` bytes, as close to it as whole pools allow.
-inline std::string generateDocument(std::size_t limit) {
+inline std::string generateDocument(std::size_t limit, Extensions extensions = Extensions::none) {
+  const std::string foreignNamespace =
+      extensions == Extensions::onEveryTask ? "xmlns:ext=\"http://example.com/bench/extensions\" " : "";
   const std::string head =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<semantic:definitions xmlns:semantic=\"http://www.omg.org/spec/BPMN/20100524/MODEL\" "
       "xmlns:bpmndi=\"http://www.omg.org/spec/BPMN/20100524/DI\" "
       "xmlns:dc=\"http://www.omg.org/spec/DD/20100524/DC\" "
-      "xmlns:di=\"http://www.omg.org/spec/DD/20100524/DI\" id=\"Generated\" "
-      "targetNamespace=\"http://example.com/bench\">\n"
+      "xmlns:di=\"http://www.omg.org/spec/DD/20100524/DI\" " +
+      foreignNamespace +
+      "id=\"Generated\" targetNamespace=\"http://example.com/bench\">\n"
       "  <semantic:collaboration id=\"Collaboration_1\">\n";
   const std::string middle = "  </semantic:collaboration>\n";
   const std::string diagramStart =
@@ -185,7 +212,7 @@ inline std::string generateDocument(std::size_t limit) {
   const std::string tail = "    </bpmndi:BPMNPlane>\n  </bpmndi:BPMNDiagram>\n</semantic:definitions>\n";
   std::string collaboration, messageFlows, processes, di;
   for (int p = 0;; ++p) {
-    PoolText pool = generatePool(p, 3);
+    PoolText pool = generatePool(p, 3, extensions);
     std::string message, messageEdge;
     if (p > 0) {
       const std::string id = "Message_" + std::to_string(p);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "editor/geometry/lane_support.h"
 #include "editor/geometry/lanes.h"
@@ -51,6 +52,20 @@ void realignInnerLanes(DiagramModel& model, const std::string& containerId, cons
   }
 }
 
+// Boundary events travel with the activity they are attached to.
+void addAttachedBoundaryEvents(const DiagramModel& model, std::vector<std::string>& moved, IdSet& movedSet) {
+  std::unordered_multimap<std::string_view, std::string_view> byHost;
+  for (const ElementRecord& e : model.elements)
+    if (e.type == "boundaryEvent")
+      if (const std::string* host = e.attrs.find("attachedToRef")) byHost.emplace(*host, e.id);
+  if (byHost.empty()) return;
+  for (std::size_t i = 0; i < moved.size(); ++i) {
+    const auto [first, last] = byHost.equal_range(moved[i]);
+    for (auto it = first; it != last; ++it)
+      if (movedSet.insert(std::string(it->second)).second) moved.emplace_back(it->second);
+  }
+}
+
 }  // namespace
 
 ElementRecord* moveElement(DiagramModel& model, std::string_view id, const MovePlacement& placement) {
@@ -77,12 +92,13 @@ ElementRecord* moveElement(DiagramModel& model, std::string_view id, const MoveP
     const auto inside = containedElementIds(model, elementId);
     moved.insert(moved.end(), inside.begin(), inside.end());
   }
+  IdSet movedSet(moved.begin(), moved.end());
+  addAttachedBoundaryEvents(model, moved, movedSet);
   IdSet changed;
   shiftElements(model, moved, dx, dy, changed);
 
   const ElementRecord& shifted = *model.element(elementId);
   if (isLane(shifted)) {
-    const IdSet movedSet(moved.begin(), moved.end());
     restackSiblingLanes(model, elementId, changed, movedSet);
   } else if (isFlowNode(shifted)) {
     reassignLane(model, elementId);

@@ -6,6 +6,7 @@
 #include "editor/geometry/modeling_ops.h"
 #include "editor/geometry/routing.h"
 #include "editor/model/element_helpers.h"
+#include "editor/model/kept_content.h"
 #include "editor/model/removal.h"
 
 namespace varno {
@@ -104,7 +105,20 @@ ElementRecord* updateProperties(DiagramModel& model, std::string_view elementId,
   if (p.colors) mergeColors(element->colors, *p.colors);
   if (p.labelWidth) setLabelBandWidth(model, id, *p.labelWidth);
   element = model.element(id);
-  if (p.eventDefinitions) element->eventDefinitions = normaliseEventDefinitions(*p.eventDefinitions);
+  if (p.eventDefinitions) {
+    std::vector<EventDefinitionRecord> updated = normaliseEventDefinitions(*p.eventDefinitions);
+    carryDefinitionContent(element->eventDefinitions, updated);
+    std::vector<std::string> dropped;
+    for (const EventDefinitionRecord& old : element->eventDefinitions) collectFragmentIds(old.content, dropped);
+    element->eventDefinitions = std::move(updated);
+    std::vector<std::string> kept;
+    for (const EventDefinitionRecord& now : element->eventDefinitions) collectFragmentIds(now.content, kept);
+    IdSet gone;
+    for (std::string& keptId : dropped)
+      if (std::find(kept.begin(), kept.end(), keptId) == kept.end()) gone.insert(std::move(keptId));
+    if (!gone.empty()) dropKeptReferences(model, std::move(gone));
+    element = model.element(id);
+  }
   if (p.linkUrl) setLinkUrl(*element, *p.linkUrl);
   return element;
 }
@@ -124,7 +138,9 @@ ElementRecord* changeObject(DiagramModel& model, std::string_view elementId, con
   const std::string id = element->id;
   if (change.type && !change.type->empty() && *change.type != element->type) {
     const bool wasSubprocess = element->category == Category::Subprocess;
-    changeElementType(*element, *change.type);
+    std::vector<std::string> dropped = changeElementType(*element, *change.type);
+    if (!dropped.empty()) dropKeptReferences(model, IdSet(dropped.begin(), dropped.end()));
+    element = model.element(id);
     // Only subprocesses hold children: the others go up to where this one stands.
     if (wasSubprocess && element->category != Category::Subprocess) releaseSubprocessChildren(model, id);
   }

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "editor/model/kept_content.h"
+
 namespace varno {
 
 namespace {
@@ -62,13 +64,15 @@ void setLinkUrl(ElementRecord& element, std::string url) {
   element.linkUrl = std::move(url);
 }
 
-void changeElementType(ElementRecord& element, std::string newType) {
+std::vector<std::string> changeElementType(ElementRecord& element, std::string newType) {
+  const std::string oldType = element.type;
   element.setType(std::move(newType));
   if (element.category != Category::Event) element.eventDefinitions.clear();
   if (element.type != "endEvent") {
     element.linkUrl.reset();
     element.attrs.erase("varno:linkUrl");
   }
+  return keepWhatApplies(element, oldType);
 }
 
 }  // namespace varno

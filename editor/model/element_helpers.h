@@ -1,6 +1,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "editor/model/diagram_model.h"
 
@@ -27,7 +29,8 @@ void setDefaultFlow(ElementRecord& element, std::optional<std::string> flowId);
 void setLinkUrl(ElementRecord& element, std::string url);
 
 // Changes the type and drops what the new type cannot carry: event definitions off events,
-// the link off anything but end events.
-void changeElementType(ElementRecord& element, std::string newType);
+// the link off anything but end events, kept attributes and child elements of other kinds.
+// Answers the ids defined in the kept content it dropped, whose references the caller clears.
+std::vector<std::string> changeElementType(ElementRecord& element, std::string newType);
 
 }  // namespace varno

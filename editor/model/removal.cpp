@@ -5,6 +5,7 @@
 
 #include "editor/model/diagram_model.h"
 #include "editor/model/element_helpers.h"
+#include "editor/model/kept_content.h"
 
 namespace varno {
 
@@ -47,13 +48,25 @@ bool removeFlow(DiagramModel& model, std::string_view flowId) {
     eraseValue(e.incoming, flow.id);
     eraseValue(e.outgoing, flow.id);
   }
+  dropKeptReferences(model, std::move(removed));
   return true;
 }
 
-bool removeElement(DiagramModel& model, std::string_view elementId) {
-  const ElementRecord* element = model.element(elementId);
-  if (!element) return false;
-  const std::string id = element->id;
+std::vector<std::string> attachedBoundaryEvents(const DiagramModel& model, std::string_view activityId) {
+  std::vector<std::string> ids;
+  for (const ElementRecord& e : model.elements) {
+    if (e.type != "boundaryEvent" || e.id == activityId) continue;
+    const std::string* host = e.attrs.find("attachedToRef");
+    if (host && *host == activityId) ids.push_back(e.id);
+  }
+  return ids;
+}
+
+namespace {
+
+// Removes one element and its flows; answers every id that went.
+IdSet removeOneElement(DiagramModel& model, const std::string& id) {
+  const ElementRecord* element = model.element(id);
 
   IdSet removedFlows;
   for (const std::string& f : element->incoming) removedFlows.insert(f);
@@ -75,6 +88,27 @@ bool removeElement(DiagramModel& model, std::string_view elementId) {
     eraseValue(e.childLaneRefs, id);
     clearDefaultIfNamed(e, removedFlows);
   }
+  removedFlows.insert(id);
+  return removedFlows;
+}
+
+}  // namespace
+
+bool removeElement(DiagramModel& model, std::string_view elementId) {
+  const ElementRecord* element = model.element(elementId);
+  if (!element) return false;
+  // Boundary events go with the activity they are attached to (and theirs with them).
+  std::vector<std::string> pending{element->id};
+  IdSet removed;
+  while (!pending.empty()) {
+    const std::string id = std::move(pending.back());
+    pending.pop_back();
+    if (!model.element(id)) continue;
+    for (std::string& attached : attachedBoundaryEvents(model, id)) pending.push_back(std::move(attached));
+    IdSet gone = removeOneElement(model, id);
+    removed.insert(gone.begin(), gone.end());
+  }
+  dropKeptReferences(model, std::move(removed));
   return true;
 }
 

@@ -1,11 +1,14 @@
 // Every real BPMN file we have survives import and saving: it passes the pre-import checks, its
-// saved form is stable from the second save on, and what a saved file promises to keep is kept.
+// saved form is stable from the first save on, what a saved file promises to keep is kept, and
+// the save says everything the file said outside its diagram, inventing no element.
 
+#include <expat.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +31,8 @@ std::string readFile(const fs::path& path) {
   text << in.rdbuf();
   return text.str();
 }
+
+fs::path fixtureFolder() { return fs::path(VARNO_SHARED_DIR) / "fixtures" / "miwg"; }
 
 std::vector<fs::path> fixtureFiles(const fs::path& folder) {
   std::vector<fs::path> files;
@@ -165,7 +170,7 @@ void expectPromisesKept(const DiagramModel& before, const DiagramModel& after) {
 }
 
 TEST(FixtureRoundTrip, EveryFixtureImportsAndSavesStably) {
-  const fs::path folder = fs::path(VARNO_SHARED_DIR) / "fixtures" / "miwg";
+  const fs::path folder = fixtureFolder();
   if (!fs::is_directory(folder))
     GTEST_SKIP() << "no BPMN fixtures at " << folder << " (shared folder absent)";
   const std::vector<fs::path> files = fixtureFiles(folder);
@@ -182,6 +187,137 @@ TEST(FixtureRoundTrip, EveryFixtureImportsAndSavesStably) {
     ASSERT_NO_THROW(third = resave(second));
     EXPECT_EQ(third, second) << "the saved form must be stable from the second save on";
     expectPromisesKept(original, readBpmn(first));
+  }
+}
+
+// What a BPMN text says outside its diagram, counted as save-loss.py in the shared tools counts
+// it: element local names; "element@attribute" pairs with a non-blank value, ids and namespace
+// declarations aside; and the white-space-collapsed texts of elements without child elements,
+// incoming and outgoing aside (they follow from the flows).
+struct Meaning {
+  std::map<std::string, int> elements, attributes, texts;
+};
+
+struct MeaningWalk {
+  struct Open {
+    std::string name;
+    std::string text;
+    bool hasChild = false;
+  };
+  Meaning meaning;
+  std::vector<Open> open;
+  int insideDiagram = 0;  // depth inside a BPMNDiagram, which is left out
+};
+
+// The local part of a name expat gives as "namespace local" (or "local" without a namespace).
+std::string localName(const XML_Char* name) {
+  const std::string full(name);
+  return full.substr(full.rfind(' ') + 1);
+}
+
+bool isDerivedLink(const std::string& name) { return name == "incoming" || name == "outgoing"; }
+
+std::string collapsedSpace(const std::string& text) {
+  std::istringstream words(text);
+  std::string out, word;
+  while (words >> word) out += (out.empty() ? "" : " ") + word;
+  return out;
+}
+
+void XMLCALL onMeaningStart(void* data, const XML_Char* name, const XML_Char** atts) {
+  auto& walk = *static_cast<MeaningWalk*>(data);
+  if (walk.insideDiagram > 0) {
+    ++walk.insideDiagram;
+    return;
+  }
+  if (!walk.open.empty()) walk.open.back().hasChild = true;
+  const std::string element = localName(name);
+  if (element == "BPMNDiagram") {
+    walk.insideDiagram = 1;
+    return;
+  }
+  ++walk.meaning.elements[element];
+  for (const XML_Char** a = atts; a[0]; a += 2) {
+    const std::string attribute = localName(a[0]);
+    if (attribute != "id" && !collapsedSpace(a[1]).empty())
+      ++walk.meaning.attributes[element + "@" + attribute];
+  }
+  walk.open.push_back({element, {}, false});
+}
+
+void XMLCALL onMeaningEnd(void* data, const XML_Char*) {
+  auto& walk = *static_cast<MeaningWalk*>(data);
+  if (walk.insideDiagram > 0) {
+    --walk.insideDiagram;
+    return;
+  }
+  const MeaningWalk::Open done = std::move(walk.open.back());
+  walk.open.pop_back();
+  const std::string text = collapsedSpace(done.text);
+  if (!done.hasChild && !text.empty() && !isDerivedLink(done.name))
+    ++walk.meaning.texts[done.name + "=" + text];
+}
+
+void XMLCALL onMeaningText(void* data, const XML_Char* s, int len) {
+  auto& walk = *static_cast<MeaningWalk*>(data);
+  if (walk.insideDiagram == 0 && !walk.open.empty() && !walk.open.back().hasChild)
+    walk.open.back().text.append(s, static_cast<std::size_t>(len));
+}
+
+// Namespace declarations never reach the handlers in namespace-aware parsing.
+Meaning meaningOf(const std::string& text) {
+  MeaningWalk walk;
+  XML_Parser parser = XML_ParserCreateNS(nullptr, ' ');
+  XML_SetUserData(parser, &walk);
+  XML_SetElementHandler(parser, onMeaningStart, onMeaningEnd);
+  XML_SetCharacterDataHandler(parser, onMeaningText);
+  const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
+  const std::string error = ok ? "" : XML_ErrorString(XML_GetErrorCode(parser));
+  XML_ParserFree(parser);
+  if (!ok) ADD_FAILURE() << "not well-formed XML: " << error;
+  return walk.meaning;
+}
+
+// "kind xN" for every kind `from` holds more often than `to`, one per line after `heading`.
+std::string surplus(const std::string& heading, const std::map<std::string, int>& from,
+                    const std::map<std::string, int>& to, bool exceptAlwaysWritten = false) {
+  std::string out;
+  for (const auto& [kind, count] : from) {
+    const auto other = to.find(kind);
+    const int missing = count - (other == to.end() ? 0 : other->second);
+    if (missing <= 0 || (exceptAlwaysWritten && (isDerivedLink(kind) || kind == "collaboration"))) continue;
+    out += "\n  " + heading + " " + kind + " x" + std::to_string(missing);
+  }
+  return out;
+}
+
+// What `written` lost of what `original` said, and the element kinds it gained; empty when
+// nothing. Written files always hold a collaboration and the incoming/outgoing of their flows.
+std::string meaningChange(const std::string& original, const std::string& written) {
+  const Meaning before = meaningOf(original), after = meaningOf(written);
+  return surplus("lost element", before.elements, after.elements) +
+         surplus("lost attribute", before.attributes, after.attributes) +
+         surplus("lost text", before.texts, after.texts) +
+         surplus("gained element", after.elements, before.elements, true);
+}
+
+TEST(FixtureRoundTrip, EveryFixtureSaveKeepsItsMeaningAndIsStable) {
+  const fs::path folder = fixtureFolder();
+  if (!fs::is_directory(folder))
+    GTEST_SKIP() << "no BPMN fixtures at " << folder << " (shared folder absent)";
+  const std::vector<fs::path> files = fixtureFiles(folder);
+  ASSERT_FALSE(files.empty()) << "no .bpmn file under " << folder;
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    const std::string text = readFile(file);
+    std::string first, second, third;
+    ASSERT_NO_THROW(first = resave(text));
+    const std::string change = meaningChange(text, first);
+    EXPECT_TRUE(change.empty()) << "the save must keep what the file says:" << change;
+    ASSERT_NO_THROW(second = resave(first));
+    ASSERT_NO_THROW(third = resave(second));
+    EXPECT_EQ(second, first) << "a saved file must save unchanged";
+    EXPECT_EQ(third, second) << "a saved file must save unchanged";
   }
 }
 

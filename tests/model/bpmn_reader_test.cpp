@@ -147,7 +147,9 @@ TEST(ReadBpmnDocument, ReadsEventDefinitionsOfTheElementItself) {
   EXPECT_EQ(model.element("E3")->eventDefinitions.size(), 1u);
   const auto& start = model.element("E4")->eventDefinitions;
   ASSERT_EQ(start.size(), 2u);
-  EXPECT_EQ(start[0], (EventDefinitionRecord{"timerEventDefinition", {{"id", "t"}}}));
+  EXPECT_EQ(start[0], (EventDefinitionRecord{"timerEventDefinition",
+                                            {{"id", "t"}},
+                                            {XmlFragment{"bpmn:timeDuration", {}, "PT1H", "", {}}}}));
   EXPECT_EQ(start[1], (EventDefinitionRecord{"messageEventDefinition", {{"messageRef", "M"}}}));
 }
 

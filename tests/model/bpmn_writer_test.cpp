@@ -267,27 +267,28 @@ TEST(BpmnWriter, ChoosesFrameIds) {
   }
 }
 
-TEST(BpmnWriter, EscapesTheFourCharactersAndNothingElse) {
+TEST(BpmnWriter, EscapesTheFourCharactersAndLineBreaksInAttributes) {
   struct Case {
     std::string text;
     std::string written;
+    std::string inAttribute;  // line breaks and tabs become references in attribute values
   };
   const Case cases[] = {
-      {"Fish & \"chips\"", "Fish &amp; &quot;chips&quot;"},
-      {"a < b > c", "a &lt; b &gt; c"},
-      {"it's\nTwo lines\tand a tab", "it's\nTwo lines\tand a tab"},
-      {"&amp; stays text", "&amp;amp; stays text"},
-      {"Quy trình duyệt", "Quy trình duyệt"},
-      {std::string("bell\x07 and nul") + '\0' + "gone", "bell and nulgone"},
+      {"Fish & \"chips\"", "Fish &amp; &quot;chips&quot;", "Fish &amp; &quot;chips&quot;"},
+      {"a < b > c", "a &lt; b &gt; c", "a &lt; b &gt; c"},
+      {"it's\nTwo lines\tand a tab", "it's\nTwo lines\tand a tab", "it's&#10;Two lines&#9;and a tab"},
+      {"CR\r\nLF", "CR&#13;\nLF", "CR&#13;&#10;LF"},
+      {"&amp; stays text", "&amp;amp; stays text", "&amp;amp; stays text"},
+      {"Quy trình duyệt", "Quy trình duyệt", "Quy trình duyệt"},
+      {std::string("bell\x07 and nul") + '\0' + "gone", "bell and nulgone", "bell and nulgone"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
-    EXPECT_EQ(escapeXml(c.text), c.written);
     DiagramModel model;
     add(model, "task", "Task_1", {0, 0, 100, 80}, c.text);
     add(model, "textAnnotation", "Note_1", {0, 0, 100, 80}, c.text);
     const std::string xml = writeBpmn(model);
-    EXPECT_THAT(xml, HasSubstr("<bpmn:task id=\"Task_1\" name=\"" + c.written + "\" />\n"));
+    EXPECT_THAT(xml, HasSubstr("<bpmn:task id=\"Task_1\" name=\"" + c.inAttribute + "\" />\n"));
     EXPECT_THAT(xml, HasSubstr("<bpmn:text>" + c.written + "</bpmn:text>\n"));
   }
 }
@@ -341,7 +342,7 @@ TEST(BpmnWriter, WritesElementAttributesOnlyWhereTheyBelong) {
   DiagramModel model;
   ElementRecord& ref = add(model, "dataObjectReference", "Ref_1", {0, 0, 36, 50}, "Invoice");
   ref.attrs.set("dataObjectRef", "DataObject_1");
-  ref.attrs.set("itemSubjectRef", "Item_1");  // not interpreted, not written
+  ref.attrs.set("itemSubjectRef", "Item_1");  // not interpreted, written back after the others
   ElementRecord& declaration = add(model, "dataObject", "DataObject_1");
   declaration.isDeclaration = true;
   setLinkUrl(add(model, "endEvent", "End_1"), "https://example.com");
@@ -354,11 +355,12 @@ TEST(BpmnWriter, WritesElementAttributesOnlyWhereTheyBelong) {
   const std::string xml = writeBpmn(model);
   const std::string process = processBlock(xml);
   EXPECT_EQ(process,
-            "    <bpmn:dataObjectReference id=\"Ref_1\" name=\"Invoice\" dataObjectRef=\"DataObject_1\" />\n"
+            "    <bpmn:dataObjectReference id=\"Ref_1\" name=\"Invoice\" dataObjectRef=\"DataObject_1\" "
+            "itemSubjectRef=\"Item_1\" />\n"
             "    <bpmn:dataObject id=\"DataObject_1\" />\n"
             "    <bpmn:endEvent id=\"End_1\" varno:linkUrl=\"https://example.com\" />\n"
             "    <bpmn:task id=\"Task_1\" />\n"
-            "    <bpmn:boundaryEvent id=\"Boundary_1\" />\n"
+            "    <bpmn:boundaryEvent id=\"Boundary_1\" attachedToRef=\"Task_1\" />\n"
             "    <bpmn:exclusiveGateway id=\"Gateway_1\" />\n");
   EXPECT_THAT(xml, Not(HasSubstr("DataObject_1_di"))) << "declarations have no shape";
   EXPECT_THAT(xml, HasSubstr("<bpmndi:BPMNShape id=\"Gateway_1_di\" bpmnElement=\"Gateway_1\">"));
