@@ -6,6 +6,8 @@
 #include <iterator>
 #include <optional>
 
+#include "editor/model/removal.h"
+
 namespace varno {
 
 namespace {
@@ -185,12 +187,21 @@ void collectFragmentIds(const XmlFragments& fragments, std::vector<std::string>&
 }
 
 void dropKeptReferences(DiagramModel& model, IdSet removed) {
+  std::vector<std::string> standIns;  // records whose XML went with removed content
+  const auto noteStandIn = [&](const std::string& id) {
+    const ElementRecord* e = model.element(id);
+    if (e && e->definedInContent) standIns.push_back(id);
+  };
+  for (const std::string& id : removed) noteStandIn(id);
   while (!removed.empty()) {
     std::vector<std::string> gone = dropOnce(model, removed);
     removed.clear();
-    for (std::string& id : gone)
+    for (std::string& id : gone) {
+      noteStandIn(id);
       if (!model.element(id) && !model.flow(id)) removed.insert(std::move(id));
+    }
   }
+  for (const std::string& id : standIns) removeElement(model, id);
 }
 
 std::vector<std::string> keepWhatApplies(ElementRecord& element, std::string_view oldType) {

@@ -67,6 +67,11 @@ namespace {
 // Removes one element and its flows; answers every id that went.
 IdSet removeOneElement(DiagramModel& model, const std::string& id) {
   const ElementRecord* element = model.element(id);
+  // What was defined inside its kept content (a data input, say) goes with it.
+  std::vector<std::string> inside;
+  collectFragmentIds(element->extraContent, inside);
+  for (const EventDefinitionRecord& definition : element->eventDefinitions)
+    collectFragmentIds(definition.content, inside);
 
   IdSet removedFlows;
   for (const std::string& f : element->incoming) removedFlows.insert(f);
@@ -89,6 +94,7 @@ IdSet removeOneElement(DiagramModel& model, const std::string& id) {
     clearDefaultIfNamed(e, removedFlows);
   }
   removedFlows.insert(id);
+  removedFlows.insert(inside.begin(), inside.end());
   return removedFlows;
 }
 

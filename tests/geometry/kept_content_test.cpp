@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -336,6 +337,41 @@ TEST(KeptContent, BadlyDrawnPoolsAndLanesSettleAfterOneSave) {
     SCOPED_TRACE(c.what);
     const std::string second = save(save(document(lanes, c.shapes)));
     EXPECT_EQ(save(second), second);
+  }
+}
+
+}  // namespace
+}  // namespace varno
+
+namespace varno {
+namespace {
+
+// A data input drawn in the diagram but defined inside a task's input/output specification goes
+// when that specification goes, by removal of the task or by a change of kind that has none.
+TEST(KeptContent, ShapesOfDataInputsGoWithTheContentThatDefinesThem) {
+  const std::string text = document(
+      "<process id=\"P\"><task id=\"T\"><ioSpecification id=\"IO\"><dataInput id=\"TIn\" name=\"Order\"/>"
+      "<inputSet id=\"IS\"><dataInputRefs>TIn</dataInputRefs></inputSet></ioSpecification>"
+      "<dataInputAssociation id=\"DA\"><sourceRef>DOR</sourceRef><targetRef>TIn</targetRef></dataInputAssociation>"
+      "</task><dataObject id=\"DO\"/><dataObjectReference id=\"DOR\" dataObjectRef=\"DO\"/></process>",
+      shape("T", 100, 100) + shape("TIn", 110, 110, 20, 30) + shape("DOR", 0, 0, 36, 50));
+  const struct {
+    std::string_view what;
+    std::function<bool(DiagramModel&)> edit;
+  } edits[] = {
+      {"the task removed", [](DiagramModel& m) { return removeShape(m, "T"); }},
+      {"the task made a gateway", [](DiagramModel& m) { return changeObject(m, "T", ObjectChange("exclusiveGateway")) != nullptr; }},
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.what);
+    DiagramModel model = readBpmn(save(text));
+    ASSERT_NE(model.element("TIn"), nullptr);
+    ASSERT_TRUE(e.edit(model));
+    EXPECT_EQ(model.element("TIn"), nullptr);
+    const std::string written = exportBpmn(model);
+    EXPECT_THAT(written, Not(HasSubstr("TIn")));
+    EXPECT_THAT(danglingReferences(written), ::testing::IsEmpty());
+    EXPECT_EQ(save(written), written);
   }
 }
 
