@@ -11,6 +11,7 @@
 #include "editor/geometry/lane_support.h"
 #include "editor/geometry/lanes.h"
 #include "editor/geometry/routing.h"
+#include "editor/model/element_helpers.h"
 
 namespace varno {
 
@@ -21,6 +22,10 @@ constexpr double kGridTop = 130;
 constexpr double kGridColumnStep = 190;
 constexpr double kGridRowStep = 120;
 constexpr std::size_t kUnlevelledPerColumn = 4;
+// Space between a pool placed for a file that does not draw it and what lies above it, and
+// around the shapes it is drawn around.
+constexpr double kPoolGap = 40;
+constexpr double kPoolMargin = 20;
 
 bool isLaidOutByGrid(const ElementRecord& e) { return !isContainerCategory(e.category); }
 
@@ -89,12 +94,111 @@ DiagramModel& layoutMissingShapes(DiagramModel& model) {
   return model;
 }
 
+namespace {
+
+// Top-level lanes the file does not draw go below the drawn lanes of the pool that stands for
+// their process (at its top when it has none), as wide as its body; the lane stack then closes up.
+void placeLanesWithoutShape(DiagramModel& model) {
+  std::unordered_map<std::string_view, std::size_t> poolOfProcess;
+  for (std::size_t i = 0; i < model.elements.size(); ++i) {
+    const ElementRecord& e = model.elements[i];
+    if (e.category == Category::Pool && e.processRef && !e.processRef->empty())
+      poolOfProcess.try_emplace(*e.processRef, i);
+  }
+  std::unordered_map<std::size_t, double> nextY;  // by pool
+  for (const ElementRecord& e : model.elements) {
+    if (e.category != Category::Lane || !e.di || e.parentLaneId) continue;
+    auto pool = poolOfProcess.find(e.containerId);
+    if (pool == poolOfProcess.end()) continue;
+    auto [at, inserted] = nextY.try_emplace(pool->second, e.bounds.bottom());
+    if (!inserted) at->second = std::max(at->second, e.bounds.bottom());
+  }
+  for (ElementRecord& lane : model.elements) {
+    if (lane.category != Category::Lane || lane.di || lane.parentLaneId) continue;
+    auto pool = poolOfProcess.find(lane.containerId);
+    if (pool == poolOfProcess.end()) continue;
+    const Bounds& p = model.elements[pool->second].bounds;
+    const double band = effectiveLabelWidth(model.elements[pool->second]);
+    auto [at, inserted] = nextY.try_emplace(pool->second, p.y);
+    const double height = defaultBounds("lane", 0).height;
+    lane.bounds = {p.x + band, at->second, std::max(p.width - band, 0.0), height};
+    at->second += height;
+  }
+}
+
+}  // namespace
+
+DiagramModel& placePoolsWithoutShape(DiagramModel& model) {
+  std::vector<std::size_t> shapeless;
+  double bottom = 0;
+  bool anyShape = false;
+  for (std::size_t i = 0; i < model.elements.size(); ++i) {
+    const ElementRecord& e = model.elements[i];
+    if (e.category == Category::Pool && !e.di) {
+      shapeless.push_back(i);
+    } else if (e.di && e.category != Category::Container) {
+      bottom = anyShape ? std::max(bottom, e.bounds.y + e.bounds.height) : e.bounds.y + e.bounds.height;
+      anyShape = true;
+    }
+  }
+  if (shapeless.empty()) {
+    placeLanesWithoutShape(model);
+    return model;
+  }
+  const Bounds standard = defaultBounds("participant", 0);
+  double nextY = anyShape ? bottom + kPoolGap : standard.y;
+  for (std::size_t p : shapeless) {
+    ElementRecord& pool = model.elements[p];
+    const std::string process = pool.processRef.value_or("");
+    // What the file draws of the pool's process: its top-level lanes, else its other shapes.
+    std::optional<Bounds> lanes;
+    std::optional<Bounds> content;
+    const auto extend = [](std::optional<Bounds>& box, const Bounds& b) {
+      if (!box) {
+        box = b;
+        return;
+      }
+      const double right = std::max(box->x + box->width, b.x + b.width);
+      const double bottomEdge = std::max(box->y + box->height, b.y + b.height);
+      box->x = std::min(box->x, b.x);
+      box->y = std::min(box->y, b.y);
+      box->width = right - box->x;
+      box->height = bottomEdge - box->y;
+    };
+    if (!process.empty()) {
+      for (const ElementRecord& e : model.elements) {
+        if (!e.di || e.containerId != process || e.parentSubprocessId) continue;
+        if (e.category == Category::Lane) {
+          if (!e.parentLaneId) extend(lanes, e.bounds);
+        } else if (e.category != Category::Pool && e.category != Category::Container) {
+          extend(content, e.bounds);
+        }
+      }
+    }
+    if (lanes) {
+      pool.bounds = {lanes->x - kDefaultLabelWidth, lanes->y, lanes->width + kDefaultLabelWidth, lanes->height};
+    } else if (content) {
+      pool.bounds = {content->x - kDefaultLabelWidth - kPoolMargin, content->y - kPoolMargin,
+                     content->width + kDefaultLabelWidth + 2 * kPoolMargin, content->height + 2 * kPoolMargin};
+    } else {
+      pool.bounds = {standard.x, nextY, standard.width, standard.height};
+      nextY += standard.height + kPoolGap;
+    }
+  }
+  placeLanesWithoutShape(model);
+  return model;
+}
+
 DiagramModel& linkLanes(DiagramModel& model) {
   std::vector<std::size_t> lanes;
   std::vector<std::size_t> pools;
+  std::unordered_map<std::string_view, std::size_t> poolOfProcess;
   for (std::size_t i = 0; i < model.elements.size(); ++i) {
-    if (model.elements[i].category == Category::Lane) lanes.push_back(i);
-    if (model.elements[i].category == Category::Pool) pools.push_back(i);
+    const ElementRecord& e = model.elements[i];
+    if (e.category == Category::Lane) lanes.push_back(i);
+    if (e.category != Category::Pool) continue;
+    pools.push_back(i);
+    if (e.processRef && !e.processRef->empty()) poolOfProcess.try_emplace(*e.processRef, i);
   }
 
   for (std::size_t i : lanes) {
@@ -106,6 +210,11 @@ DiagramModel& linkLanes(DiagramModel& model) {
         if (std::find(children.begin(), children.end(), lane.id) == children.end())
           children.push_back(lane.id);
       }
+      continue;
+    }
+    // The pool that stands for the lane's process holds it, wherever the file drew the two.
+    if (auto owner = poolOfProcess.find(lane.containerId); owner != poolOfProcess.end()) {
+      lane.parentPoolId = model.elements[owner->second].id;
       continue;
     }
     const Bounds& b = lane.bounds;
@@ -132,6 +241,7 @@ DiagramModel& linkLanes(DiagramModel& model) {
 DiagramModel readBpmn(std::string_view text, const ReadBpmnOptions& options) {
   DiagramModel model = readBpmnDocument(text, options);
   layoutMissingShapes(model);
+  placePoolsWithoutShape(model);
   linkLanes(model);
   std::vector<std::string> poolIds;
   for (const ElementRecord& e : model.elements)

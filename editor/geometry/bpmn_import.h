@@ -19,8 +19,13 @@ DiagramModel readBpmn(std::string_view text, const ReadBpmnOptions& options = {}
 // x 160, rows 120 apart from y 130. Answers the model.
 DiagramModel& layoutMissingShapes(DiagramModel& model);
 
+// Places the pools the file does not draw: around the lanes of their process when the file
+// draws those, else around their process's other shapes, else one below another under
+// everything drawn, so that no two of them lie on top of each other. Answers the model.
+DiagramModel& placePoolsWithoutShape(DiagramModel& model);
+
 // Links lanes after reading: each child lane is listed by its parent lane, each top-level lane
-// gets the smallest pool holding it as parentPoolId, and each node listed by lanes gets the
+// gets the pool standing for its process (else the smallest pool holding it) as parentPoolId, and each node listed by lanes gets the
 // smallest of them as laneId. Answers the model.
 DiagramModel& linkLanes(DiagramModel& model);
 

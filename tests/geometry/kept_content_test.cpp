@@ -338,6 +338,26 @@ TEST(KeptContent, BadlyDrawnPoolsAndLanesSettleAfterOneSave) {
     const std::string second = save(save(document(lanes, c.shapes)));
     EXPECT_EQ(save(second), second);
   }
+
+  // Two pools the file does not draw used to lie on one spot and take each other's lanes, one
+  // growing on every save; each now gets a place of its own and keeps its own lanes.
+  const std::string twoPools = document(
+      "<collaboration id=\"C\"><participant id=\"P1\" processRef=\"Pr\"/>"
+      "<participant id=\"P2\" processRef=\"Pr2\"/></collaboration>"
+      "<process id=\"Pr\"><laneSet id=\"LS\"><lane id=\"L1\"><flowNodeRef>T1</flowNodeRef></lane>"
+      "<lane id=\"L2\"><flowNodeRef>T2</flowNodeRef></lane></laneSet><task id=\"T1\"/><task id=\"T2\"/></process>"
+      "<process id=\"Pr2\"><laneSet id=\"LS2\"><lane id=\"L3\"/></laneSet></process>",
+      shape("L1", 74, 40, 1066, 60) + shape("L2", 74, 100, 1066, 60) + shape("T1", 100, 45, 100, 50) +
+          shape("T2", 100, 105, 100, 50));
+  const std::string second = save(save(twoPools));
+  EXPECT_EQ(save(second), second);
+  const DiagramModel model = readBpmn(second);
+  const Bounds& p1 = model.element("P1")->bounds;
+  const Bounds& p2 = model.element("P2")->bounds;
+  EXPECT_TRUE(p1.bottom() <= p2.y || p2.bottom() <= p1.y) << "the two pools overlap";
+  EXPECT_EQ(model.element("L1")->parentPoolId, "P1");
+  EXPECT_EQ(model.element("L3")->parentPoolId, "P2");
+  EXPECT_TRUE(p2.containsFully(model.element("L3")->bounds));
 }
 
 }  // namespace
