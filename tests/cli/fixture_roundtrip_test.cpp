@@ -16,7 +16,6 @@
 #include "editor/geometry/bpmn_export.h"
 #include "editor/geometry/bpmn_import.h"
 #include "editor/model/element_helpers.h"
-#include "editor/model/event_definitions.h"
 #include "editor/model/import_checks.h"
 #include "editor/model/number_format.h"
 
@@ -131,8 +130,7 @@ void expectPromisesKept(const DiagramModel& before, const DiagramModel& after) {
     const std::optional<std::string> expectedDefault =
         defaultWritten && e.defaultFlowId && !e.defaultFlowId->empty() ? e.defaultFlowId : std::nullopt;
     EXPECT_EQ(back->defaultFlowId, expectedDefault);
-    std::vector<EventDefinitionInput> inputs(e.eventDefinitions.begin(), e.eventDefinitions.end());
-    EXPECT_EQ(back->eventDefinitions, normaliseEventDefinitions(inputs));
+    EXPECT_EQ(back->eventDefinitions, e.eventDefinitions);  // with their time expressions and the like
     if (e.type == "dataObjectReference") {
       EXPECT_EQ(back->attrs.get("dataObjectRef"), e.attrs.get("dataObjectRef"));
     }
