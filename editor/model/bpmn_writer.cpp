@@ -248,7 +248,23 @@ class BpmnTextWriter {
       if (model_.elements[i].category == Category::Pool) pools_.push_back(i);
     const std::size_t count = model_.elements.size();
     processOf_.assign(count, 0);
-    if (processes_.size() == 1) return;
+    if (processes_.size() > 1) assignToProcesses();
+    // What each process writes, in model order.
+    elementsOf_.assign(processes_.size(), {});
+    lanesOf_.assign(processes_.size(), {});
+    flowsOf_.assign(processes_.size(), {});
+    for (std::size_t i = 0; i < count; ++i) {
+      if (model_.elements[i].category == Category::Lane && laneParent_[i] == kNone) lanesOf_[processOf_[i]].push_back(i);
+      if (subprocessParent_[i] == kNone) elementsOf_[processOf_[i]].push_back(i);
+    }
+    for (std::size_t f = 0; f < model_.flows.size(); ++f) {
+      const FlowRecord& flow = model_.flows[f];
+      if (flow.type == "sequenceFlow" || flow.type == "association") flowsOf_[processOfFlow(flow)].push_back(f);
+    }
+  }
+
+  void assignToProcesses() {
+    const std::size_t count = model_.elements.size();
     // Top-level records first; records inside a subprocess or below a lane go with their root.
     std::vector<char> done(count, 0);
     for (std::size_t i = 0; i < count; ++i) {
@@ -433,10 +449,7 @@ class BpmnTextWriter {
   // ----- lanes ---------------------------------------------------------------------------------
 
   void writeLaneSet(std::size_t process, const ElementRecord* record) {
-    std::vector<std::size_t> roots;
-    for (std::size_t i = 0; i < model_.elements.size(); ++i)
-      if (model_.elements[i].category == Category::Lane && laneParent_[i] == kNone && processOf_[i] == process)
-        roots.push_back(i);
+    const std::vector<std::size_t>& roots = lanesOf_[process];
     if (roots.empty()) return;
     xml_.startTag(2, "bpmn:laneSet");
     if (record && !record->laneSetId.empty()) {
@@ -501,15 +514,13 @@ class BpmnTextWriter {
   // ----- flow elements -------------------------------------------------------------------------
 
   void writeFlowElements(std::size_t process) {
-    for (std::size_t i = 0; i < model_.elements.size(); ++i)
-      if (subprocessParent_[i] == kNone && processOf_[i] == process) writeElementTree(i, 2);
+    for (std::size_t i : elementsOf_[process]) writeElementTree(i, 2);
   }
 
   void writeTopLevelFlows(std::size_t process) {
     for (std::string_view type : {"sequenceFlow", "association"}) {
-      for (std::size_t f = 0; f < model_.flows.size(); ++f) {
-        const FlowRecord& flow = model_.flows[f];
-        if (flow.type != type || flowWritten_[f] || processOfFlow(flow) != process) continue;
+      for (std::size_t f : flowsOf_[process]) {
+        if (flowWritten_[f] || model_.flows[f].type != type) continue;
         writeFlowLine(2, f);
         flowWritten_[f] = true;
       }
@@ -758,6 +769,9 @@ class BpmnTextWriter {
   IdIndex processIndex_;  // process id -> index in processes_
   std::vector<std::size_t> processOf_;  // by element index: index in processes_
   std::vector<std::size_t> pools_;
+  std::vector<std::vector<std::size_t>> elementsOf_;  // top-level elements by process
+  std::vector<std::vector<std::size_t>> lanesOf_;     // top-level lanes by process
+  std::vector<std::vector<std::size_t>> flowsOf_;     // sequence flows and associations by process
   int unnamedLaneSets_ = 0;
   std::unordered_map<std::string_view, const std::string*> keptNames_;  // elements kept in place
   std::vector<std::size_t> subprocessParent_;  // by element index; kNone at the top level

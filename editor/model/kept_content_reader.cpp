@@ -246,9 +246,14 @@ std::optional<XmlFragment> KeptContentReader::fragment(std::uint32_t node,
   XML_SetUserData(parser_, &state);
   XML_SetElementHandler(parser_, Reparse::onStart, Reparse::onEnd);
   XML_SetCharacterDataHandler(parser_, Reparse::onCharacters);
-  const std::string_view source = text_.substr(tree_.nodes[node].sourceOffset);
-  // The parse stops itself at the end of the element; the rest of the text is never read.
-  XML_Parse(parser_, source.data(), static_cast<int>(std::min<std::size_t>(source.size(), INT32_MAX)), XML_TRUE);
+  // The element ends before the next element that is not inside it begins: the parse reads no
+  // further than that and stops itself at the element's end tag.
+  const std::uint32_t after = tree_.nodes[node].end;
+  const std::size_t start = tree_.nodes[node].sourceOffset;
+  std::size_t stop = after < tree_.nodes.size() ? tree_.nodes[after].sourceOffset : text_.size();
+  if (stop <= start || stop > text_.size()) stop = text_.size();
+  const std::string_view source = text_.substr(start, stop - start);
+  XML_Parse(parser_, source.data(), static_cast<int>(std::min<std::size_t>(source.size(), INT32_MAX)), XML_FALSE);
   if (!state.rootNamed || state.seen == 0) return std::nullopt;
   return std::move(state.root);
 }
