@@ -21,6 +21,20 @@ namespace varno {
 namespace {
 
 constexpr std::array<std::string_view, 4> kTextElements = {"flowNodeRef", "sourceRef", "targetRef", "text"};
+// Elements whose own character data means nothing to the document; every other element keeps
+// its character data, so that what the editor does not interpret can be written back as read.
+constexpr std::array<std::string_view, 59> kStructureElements = {
+    "definitions", "process", "collaboration", "participant", "lane", "laneSet", "childLaneSet",
+    "startEvent", "intermediateCatchEvent", "intermediateThrowEvent", "boundaryEvent", "endEvent", "task",
+    "userTask", "manualTask", "serviceTask", "scriptTask", "businessRuleTask", "sendTask", "receiveTask",
+    "callActivity", "subProcess", "transaction", "exclusiveGateway", "parallelGateway", "inclusiveGateway",
+    "eventBasedGateway", "complexGateway", "dataObject", "dataObjectReference", "dataStoreReference",
+    "textAnnotation", "group", "sequenceFlow", "messageFlow", "association", "dataInputAssociation",
+    "dataOutputAssociation", "incoming", "outgoing", "timerEventDefinition", "messageEventDefinition",
+    "signalEventDefinition", "errorEventDefinition", "escalationEventDefinition", "compensateEventDefinition",
+    "conditionalEventDefinition", "linkEventDefinition", "terminateEventDefinition", "cancelEventDefinition",
+    "BPMNDiagram", "BPMNPlane", "BPMNShape", "BPMNEdge", "BPMNLabel", "Bounds", "waypoint", "BPMNLabelStyle",
+    "Font"};
 constexpr std::uint32_t kNotAType = UINT32_MAX;
 constexpr std::int32_t kNoRecord = -1;
 
@@ -46,11 +60,11 @@ const std::string* nonEmpty(const AttributeMap& attrs, std::string_view name) {
 
 class Reader {
  public:
-  Reader(const XmlTree& tree, std::string_view text, DiagramModel& model)
+  Reader(const XmlTree& tree, DiagramModel& model)
       : tree_(tree),
         model_(model),
         di_(tree),
-        kept_(tree, text, model.namespaces),
+        kept_(tree, model.namespaces),
         recordOf_(tree.nodes.size(), kNoRecord),
         taken_(tree.nodes.size(), 0) {
     std::vector<std::uint32_t> typeOfName(tree_.names.size());
@@ -496,8 +510,8 @@ DiagramModel readBpmnDocument(std::string_view text, const ReadBpmnOptions& opti
   if (options.id) model.id = *options.id;
   model.xml = std::string(text);
   model.meta.source = options.source;
-  const XmlTree tree = parseXmlTree(text, kTextElements);
-  Reader(tree, text, model).run();
+  const XmlTree tree = parseXmlTree(text, kTextElements, kStructureElements);
+  Reader(tree, model).run();
   return model;
 }
 

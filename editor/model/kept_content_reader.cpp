@@ -1,7 +1,5 @@
 #include "editor/model/kept_content_reader.h"
 
-#include <expat.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -39,83 +37,8 @@ bool isWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 
 }  // namespace
 
-// One fragment being rebuilt by a second parse of its source text, which also gives the
-// character data the tree does not keep. The k-th element the parse meets is tree node first + k.
-struct KeptContentReader::Reparse {
-  KeptContentReader* reader = nullptr;
-  const std::function<bool(std::uint32_t)>* skip = nullptr;
-  std::uint32_t first = 0;
-  std::uint32_t seen = 0;
-  int skipDepth = 0;  // > 0 while inside a left-out element
-  XmlFragment root;
-  std::vector<XmlFragment*> open;
-  std::vector<std::uint32_t> openNodes;
-  bool rootNamed = true;
-
-  // Where character data goes now: the tail of the last child, else the open element's text.
-  std::string* textTarget() {
-    if (open.empty()) return nullptr;
-    XmlFragment* current = open.back();
-    return current->children.empty() ? &current->text : &current->children.back().tail;
-  }
-
-  static void XMLCALL onStart(void* data, const XML_Char*, const XML_Char**) {
-    auto& r = *static_cast<Reparse*>(data);
-    const std::uint32_t node = r.first + r.seen++;
-    if (r.skipDepth > 0) {
-      ++r.skipDepth;
-      return;
-    }
-    const bool isRoot = node == r.first;
-    const XmlTree& tree = r.reader->tree_;
-    if (node >= tree.nodes.size() || (!isRoot && (*r.skip)(node))) {
-      r.skipDepth = 1;
-      return;
-    }
-    std::optional<std::string> name = r.reader->elementName(node);
-    if (!name) {
-      if (isRoot) r.rootNamed = false;
-      r.skipDepth = 1;
-      return;
-    }
-    XmlFragment* target = &r.root;
-    if (!isRoot) target = &r.open.back()->children.emplace_back();
-    target->name = std::move(*name);
-    target->attrs = r.reader->attributes(node);
-    r.open.push_back(target);
-    r.openNodes.push_back(node);
-  }
-
-  static void XMLCALL onEnd(void* data, const XML_Char*) {
-    auto& r = *static_cast<Reparse*>(data);
-    if (r.skipDepth > 0) {
-      --r.skipDepth;
-      if (r.skipDepth == 0 && r.open.empty()) XML_StopParser(r.reader->parser_, XML_FALSE);
-      return;
-    }
-    XmlFragment* closing = r.open.back();
-    // A leaf whose text names a qualified name (a type reference) follows its prefix.
-    if (closing->children.empty() && closing->text.find(':') != std::string::npos)
-      closing->text = r.reader->qualifiedValue(r.openNodes.back(), closing->text);
-    r.open.pop_back();
-    r.openNodes.pop_back();
-    if (r.open.empty()) XML_StopParser(r.reader->parser_, XML_FALSE);
-  }
-
-  static void XMLCALL onCharacters(void* data, const XML_Char* s, int len) {
-    auto& r = *static_cast<Reparse*>(data);
-    if (r.skipDepth > 0 || len <= 0) return;
-    if (std::string* target = r.textTarget()) target->append(s, static_cast<std::size_t>(len));
-  }
-};
-
-KeptContentReader::KeptContentReader(const XmlTree& tree, std::string_view text,
-                                     std::vector<NamespaceDeclaration>& namespaces)
-    : tree_(tree), text_(text), namespaces_(namespaces) {}
-
-KeptContentReader::~KeptContentReader() {
-  if (parser_) XML_ParserFree(parser_);
-}
+KeptContentReader::KeptContentReader(const XmlTree& tree, std::vector<NamespaceDeclaration>& namespaces)
+    : tree_(tree), namespaces_(namespaces) {}
 
 std::string_view KeptContentReader::resolve(std::uint32_t node, std::string_view prefix) const {
   for (std::uint32_t at = node; at != kNoXmlNode; at = tree_.nodes[at].parent) {
@@ -232,30 +155,47 @@ void KeptContentReader::canonicalise(std::uint32_t node, AttributeMap& attrs) {
 
 std::optional<XmlFragment> KeptContentReader::fragment(std::uint32_t node,
                                                        const std::function<bool(std::uint32_t)>& skip) {
-  if (node >= tree_.nodes.size() || tree_.nodes[node].sourceOffset >= text_.size()) return std::nullopt;
-  if (!parser_) {
-    parser_ = XML_ParserCreate("UTF-8");
-    if (!parser_) return std::nullopt;
-  } else {
-    XML_ParserReset(parser_, "UTF-8");
+  if (node >= tree_.nodes.size()) return std::nullopt;
+  std::optional<std::string> rootName = elementName(node);
+  if (!rootName) return std::nullopt;
+  XmlFragment root;
+  root.name = std::move(*rootName);
+  // Elements still to fill, each with the node it comes from. A fragment's list of children is
+  // complete before any child is filled, so the pointers stay valid.
+  struct Pending {
+    XmlFragment* fragment;
+    std::uint32_t node;
+  };
+  std::vector<Pending> pending{{&root, node}};
+  std::vector<std::uint32_t> childNodes;
+  while (!pending.empty()) {
+    const Pending at = pending.back();
+    pending.pop_back();
+    XmlFragment& fragment = *at.fragment;
+    fragment.attrs = attributes(at.node);
+    fragment.text = tree_.text(at.node);
+    childNodes.clear();
+    const std::uint32_t end = tree_.nodes[at.node].end;
+    for (std::uint32_t child = at.node + 1; child < end; child = tree_.nextSibling(child)) {
+      std::optional<std::string> name;
+      if (!skip(child)) name = elementName(child);
+      if (!name) {
+        // Left out; what followed it stays where it stood.
+        std::string& before = fragment.children.empty() ? fragment.text : fragment.children.back().tail;
+        before += tree_.tail(child);
+        continue;
+      }
+      XmlFragment& added = fragment.children.emplace_back();
+      added.name = std::move(*name);
+      added.tail = tree_.tail(child);
+      childNodes.push_back(child);
+    }
+    // A leaf whose text names a qualified name (a type reference) follows its prefix.
+    if (fragment.children.empty() && fragment.text.find(':') != std::string::npos)
+      fragment.text = qualifiedValue(at.node, fragment.text);
+    for (std::size_t k = childNodes.size(); k-- > 0;) pending.push_back({&fragment.children[k], childNodes[k]});
   }
-  Reparse state;
-  state.reader = this;
-  state.skip = &skip;
-  state.first = node;
-  XML_SetUserData(parser_, &state);
-  XML_SetElementHandler(parser_, Reparse::onStart, Reparse::onEnd);
-  XML_SetCharacterDataHandler(parser_, Reparse::onCharacters);
-  // The element ends before the next element that is not inside it begins: the parse reads no
-  // further than that and stops itself at the element's end tag.
-  const std::uint32_t after = tree_.nodes[node].end;
-  const std::size_t start = tree_.nodes[node].sourceOffset;
-  std::size_t stop = after < tree_.nodes.size() ? tree_.nodes[after].sourceOffset : text_.size();
-  if (stop <= start || stop > text_.size()) stop = text_.size();
-  const std::string_view source = text_.substr(start, stop - start);
-  XML_Parse(parser_, source.data(), static_cast<int>(std::min<std::size_t>(source.size(), INT32_MAX)), XML_FALSE);
-  if (!state.rootNamed || state.seen == 0) return std::nullopt;
-  return std::move(state.root);
+  return root;
 }
 
 }  // namespace varno

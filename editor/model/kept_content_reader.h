@@ -12,8 +12,6 @@
 #include "editor/model/xml_fragment.h"
 #include "editor/model/xml_tree.h"
 
-typedef struct XML_ParserStruct* XML_Parser;
-
 namespace varno {
 
 // Turns parts of a read document that the editor does not interpret into XmlFragments and
@@ -23,11 +21,9 @@ namespace varno {
 // qualified name (xsi:type="bpmn2:tFormalExpression", typeRef="xsd:string") follow their prefix.
 class KeptContentReader {
  public:
-  // `text` is the text the tree was parsed from; both must outlive this reader.
-  KeptContentReader(const XmlTree& tree, std::string_view text, std::vector<NamespaceDeclaration>& namespaces);
-  ~KeptContentReader();
-  KeptContentReader(const KeptContentReader&) = delete;
-  KeptContentReader& operator=(const KeptContentReader&) = delete;
+  // The tree must outlive this reader and have been parsed with the reader's structure
+  // elements, so that it holds the character data of everything else.
+  KeptContentReader(const XmlTree& tree, std::vector<NamespaceDeclaration>& namespaces);
 
   // The element at `node` with its attributes, text and descendants, leaving out the
   // descendants `skip` accepts (elements the reader made records of). Nothing when its name
@@ -59,9 +55,7 @@ class KeptContentReader {
   std::string qualifiedValue(std::uint32_t node, std::string_view value);
 
   const XmlTree& tree_;
-  std::string_view text_;
   std::vector<NamespaceDeclaration>& namespaces_;
-  XML_Parser parser_ = nullptr;
 };
 
 }  // namespace varno

@@ -75,6 +75,7 @@ struct Interned {
   std::uint32_t hash = 0;
   std::uint32_t nameId = kNoXmlNode;  // its XmlTree::names entry once used as an element name
   bool textElement = false;           // an element name whose local name is a text element
+  bool contentElement = false;        // an element name whose character data is kept as read
 };
 
 constexpr std::uint32_t kNoSlot = UINT32_MAX;
@@ -102,8 +103,17 @@ struct Builder {
   XML_Parser parser = nullptr;
   std::string_view input;
   std::span<const std::string_view> textElements;
+  std::span<const std::string_view> structureElements;
   XmlTree tree;
   std::vector<std::uint32_t> open;
+  // Per open element: whether it is a content element, and its last child so far.
+  std::vector<char> openContent;
+  std::vector<std::uint32_t> lastChild;
+  std::size_t contentOpen = 0;
+  // Character data of a content element not yet stored: the text of `pendingOwner`, or its tail.
+  std::string pending;
+  std::uint32_t pendingOwner = kNoXmlNode;
+  bool pendingTail = false;
   std::vector<TextCollector> collectors;
   bool full = false;
   std::vector<Interned> interned;
@@ -174,6 +184,9 @@ struct Builder {
     tree.names.push_back(entry);
     const std::string_view local = qualified.substr(entry.localStart);
     name.textElement = std::find(textElements.begin(), textElements.end(), local) != textElements.end();
+    name.contentElement = !structureElements.empty() && !name.textElement &&
+                          std::find(structureElements.begin(), structureElements.end(), local) ==
+                              structureElements.end();
     return name.nameId;
   }
 
@@ -248,28 +261,72 @@ struct Builder {
     tree.nodes[collector.node].text = store(std::string_view(collector.text).substr(first, last - first));
   }
 
-  // Character data matters only inside text elements: the parser reports it only while one is
-  // open.
+  // Character data matters only inside text and content elements: the parser reports it only
+  // while one is open.
+  bool wantsCharacters() const { return !collectors.empty() || contentOpen > 0; }
+
   void openText(std::uint32_t index) {
-    if (collectors.empty() && parser) XML_SetCharacterDataHandler(parser, onCharacters);
+    if (!wantsCharacters() && parser) XML_SetCharacterDataHandler(parser, onCharacters);
     collectors.push_back({index, {}, {}});
   }
 
+  // Stores the character data gathered since the last tag.
+  void flushPending() {
+    if (pendingOwner == kNoXmlNode) return;
+    const XmlSpan span = store(pending);
+    XmlNode& owner = tree.nodes[pendingOwner];
+    (pendingTail ? owner.tail : owner.text) = span;
+    pending.clear();
+    pendingOwner = kNoXmlNode;
+  }
+
+  void noteOpened(std::uint32_t index, bool content) {
+    if (!open.empty()) lastChild.back() = index;
+    open.push_back(index);
+    openContent.push_back(content ? 1 : 0);
+    lastChild.push_back(kNoXmlNode);
+    if (content) {
+      if (!wantsCharacters() && parser) XML_SetCharacterDataHandler(parser, onCharacters);
+      ++contentOpen;
+    }
+  }
+
   void closeNode() {
+    flushPending();
     const std::uint32_t index = open.back();
+    const bool content = openContent.back() != 0;
     open.pop_back();
+    openContent.pop_back();
+    lastChild.pop_back();
     tree.nodes[index].end = static_cast<std::uint32_t>(tree.nodes.size());
+    bool changed = content;
+    if (content) --contentOpen;
     if (!collectors.empty() && collectors.back().node == index) {
       finishText(collectors.back());
       collectors.pop_back();
-      if (collectors.empty() && parser) XML_SetCharacterDataHandler(parser, nullptr);
+      changed = true;
     }
+    if (changed && !wantsCharacters() && parser) XML_SetCharacterDataHandler(parser, nullptr);
+  }
+
+  // Character data of the innermost open element when it is a content element.
+  void contentCharacters(std::string_view chars) {
+    if (open.empty() || !openContent.back()) return;
+    const std::uint32_t child = lastChild.back();
+    const std::uint32_t owner = child == kNoXmlNode ? open.back() : child;
+    if (pendingOwner != owner) {
+      flushPending();
+      pendingOwner = owner;
+      pendingTail = child != kNoXmlNode;
+    }
+    pending.append(chars);
   }
 };
 
 void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
   auto& b = *static_cast<Builder*>(data);
   if (b.full) return;
+  b.flushPending();
   const auto index = static_cast<std::uint32_t>(b.tree.nodes.size());
   const std::uint32_t interned = b.intern(name);
   if (b.full) return;
@@ -287,7 +344,7 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
   if (b.full) return;
   b.restoreAttributeWhiteSpace(node);
   b.tree.nodes.push_back(node);
-  b.open.push_back(index);
+  b.noteOpened(index, b.interned[interned].contentElement);
   if (b.interned[interned].textElement) b.openText(index);
 }
 
@@ -298,7 +355,9 @@ void XMLCALL onEnd(void* data, const XML_Char*) {
 
 void XMLCALL onCharacters(void* data, const XML_Char* s, int len) {
   auto& b = *static_cast<Builder*>(data);
-  if (b.collectors.empty() || len <= 0) return;
+  if (len <= 0) return;
+  if (b.contentOpen > 0) b.contentCharacters(std::string_view(s, static_cast<std::size_t>(len)));
+  if (b.collectors.empty()) return;
   // A reference arrives as its own event whose raw text starts with "&" and is longer than
   // the character it stands for.
   const std::string_view raw = b.currentEvent();
@@ -338,10 +397,12 @@ AttributeMap XmlTree::attributeMap(std::uint32_t node) const {
   return map;
 }
 
-XmlTree parseXmlTree(std::string_view text, std::span<const std::string_view> textElements) {
+XmlTree parseXmlTree(std::string_view text, std::span<const std::string_view> textElements,
+                     std::span<const std::string_view> structureElements) {
   Builder b;
   b.input = text;
   b.textElements = textElements;
+  b.structureElements = structureElements;
   // Generous guesses, so that large documents do not regrow them: unused capacity costs address
   // space only. With names stored once, values and texts rarely fill half the text.
   b.tree.nodes.reserve(text.size() / 48 + 16);

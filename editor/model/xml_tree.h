@@ -38,7 +38,11 @@ struct XmlNode {
   std::uint32_t end = 0;             // one past the last descendant
   std::uint32_t firstAttribute = 0;  // attributes are firstAttribute … lastAttribute - 1
   std::uint32_t lastAttribute = 0;
-  XmlSpan text;  // trimmed text content, kept only for text elements
+  // Text elements: their trimmed text content. Content elements: their character data before
+  // their first child element, as read. Empty for structure elements.
+  XmlSpan text;
+  // Character data after the element inside its parent, when the parent is a content element.
+  XmlSpan tail;
   std::uint32_t sourceOffset = 0;  // where its start tag begins in the parsed text
 };
 
@@ -64,8 +68,11 @@ struct XmlTree {
   std::string_view name(std::uint32_t node) const { return view(names[nodes[node].nameId].name); }
   // The local name of a node (the part after the last ":").
   std::string_view localName(std::uint32_t node) const { return localNameOf(nodes[node].nameId); }
-  // The trimmed text of a text element; empty for other elements.
+  // The trimmed text of a text element, the leading character data of a content element; empty
+  // for structure elements.
   std::string_view text(std::uint32_t node) const { return view(nodes[node].text); }
+  // The character data that follows the node inside a content element.
+  std::string_view tail(std::uint32_t node) const { return view(nodes[node].tail); }
   // The attribute with this qualified name, or nothing.
   const XmlAttribute* attribute(std::uint32_t node, std::string_view qualifiedName) const;
   // The value of an attribute, or an empty text when it is absent.
@@ -82,6 +89,10 @@ struct XmlTree {
 // `textElements` keep their text content, trimmed of surrounding white space except white
 // space written as a character reference. Line breaks (CR LF and CR included) and tabs
 // written literally inside attribute values and texts are kept as written.
-XmlTree parseXmlTree(std::string_view text, std::span<const std::string_view> textElements);
+// When `structureElements` is given, every element whose local name is in neither list is a
+// content element: its own character data and the character data between and after its
+// children (their tails) are kept as the parser reports them.
+XmlTree parseXmlTree(std::string_view text, std::span<const std::string_view> textElements,
+                     std::span<const std::string_view> structureElements = {});
 
 }  // namespace varno
