@@ -129,12 +129,18 @@ bool DeclaredPrefixes::canWrite(std::string_view name, bool attribute) const {
 }
 
 bool isWriterAttribute(std::string_view name) {
-  static constexpr std::array<std::string_view, 10> kWriterAttributes = {
-      "id",      "name",          "sourceRef",       "targetRef",         "processRef",
-      "default", "dataObjectRef", "varno:linkUrl",   "varno:labelWidth", "varno:parentLaneRef"};
-  for (std::string_view writer : kWriterAttributes)
-    if (name == writer) return true;
-  return name == "xmlns" || name.starts_with("xmlns:");
+  switch (name.size()) {
+    case 2: return name == "id";
+    case 4: return name == "name";
+    case 5: return name == "xmlns";
+    case 7: return name == "default";
+    case 9: return name == "sourceRef" || name == "targetRef";
+    case 10: return name == "processRef";
+    case 13: return name == "dataObjectRef" || name == "varno:linkUrl";
+    case 16: return name == "varno:labelWidth";
+    case 19: return name == "varno:parentLaneRef";
+    default: return name.starts_with("xmlns:");
+  }
 }
 
 void writeKeptAttributes(XmlLineWriter& xml, const AttributeMap& attrs, const DeclaredPrefixes& prefixes,

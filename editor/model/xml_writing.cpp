@@ -9,12 +9,6 @@ namespace varno {
 
 namespace {
 
-// True for bytes that need work when written: the four escaped characters and the control
-// characters XML cannot hold.
-bool needsAttention(unsigned char c) {
-  return c == '&' || c == '<' || c == '>' || c == '"' || (c < 0x20 && c != '\t' && c != '\n' && c != '\r');
-}
-
 bool isNameStartByte(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
 }
@@ -27,35 +21,36 @@ constexpr std::array<std::string_view, 6> kDeclaredPrefixes = {"bpmn", "bpmndi",
 
 enum class Escaping { kPlain, kAttribute, kText };
 
+// What a byte needs when written: 0 nothing, 1 a reference for markup, 2 dropped (a control
+// character XML cannot hold), 3 tab, 4 line feed, 5 carriage return.
+constexpr std::array<unsigned char, 256> kByteClass = [] {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = 2;
+  table['\t'] = 3;
+  table['\n'] = 4;
+  table['\r'] = 5;
+  table['&'] = table['<'] = table['>'] = table['"'] = 1;
+  return table;
+}();
+
 void appendEscaped(std::string& out, std::string_view text, Escaping escaping) {
+  // White space that this kind of text writes as a reference.
+  const unsigned char firstSpaceClass = escaping == Escaping::kAttribute ? 3 : escaping == Escaping::kText ? 5 : 6;
   std::size_t runStart = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (!needsAttention(c)) {
-      if (escaping == Escaping::kPlain || (c != '\t' && c != '\n' && c != '\r')) continue;
-      if (escaping == Escaping::kText && c != '\r') continue;
-      out.append(text.data() + runStart, i - runStart);
-      runStart = i + 1;
-      out += c == '\t' ? "&#9;" : c == '\n' ? "&#10;" : "&#13;";
-      continue;
-    }
+    const unsigned char kind = kByteClass[static_cast<unsigned char>(text[i])];
+    if (kind == 0 || (kind >= 3 && kind < firstSpaceClass)) continue;
     out.append(text.data() + runStart, i - runStart);
     runStart = i + 1;
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        break;  // a control character XML cannot hold: dropped
+    switch (text[i]) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\t': out += "&#9;"; break;
+      case '\n': out += "&#10;"; break;
+      case '\r': out += "&#13;"; break;
+      default: break;  // a control character XML cannot hold: dropped
     }
   }
   out.append(text.data() + runStart, text.size() - runStart);
