@@ -165,8 +165,9 @@ std::optional<XmlFragment> KeptContentReader::fragment(std::uint32_t node,
   struct Pending {
     XmlFragment* fragment;
     std::uint32_t node;
+    std::uint32_t depth;
   };
-  std::vector<Pending> pending{{&root, node}};
+  std::vector<Pending> pending{{&root, node, 1}};
   std::vector<std::uint32_t> childNodes;
   while (!pending.empty()) {
     const Pending at = pending.back();
@@ -178,7 +179,7 @@ std::optional<XmlFragment> KeptContentReader::fragment(std::uint32_t node,
     const std::uint32_t end = tree_.nodes[at.node].end;
     for (std::uint32_t child = at.node + 1; child < end; child = tree_.nextSibling(child)) {
       std::optional<std::string> name;
-      if (!skip(child)) name = elementName(child);
+      if (at.depth < kMaxKeptDepth && !skip(child)) name = elementName(child);
       if (!name) {
         // Left out; what followed it stays where it stood.
         std::string& before = fragment.children.empty() ? fragment.text : fragment.children.back().tail;
@@ -193,7 +194,8 @@ std::optional<XmlFragment> KeptContentReader::fragment(std::uint32_t node,
     // A leaf whose text names a qualified name (a type reference) follows its prefix.
     if (fragment.children.empty() && fragment.text.find(':') != std::string::npos)
       fragment.text = qualifiedValue(at.node, fragment.text);
-    for (std::size_t k = childNodes.size(); k-- > 0;) pending.push_back({&fragment.children[k], childNodes[k]});
+    for (std::size_t k = childNodes.size(); k-- > 0;)
+      pending.push_back({&fragment.children[k], childNodes[k], at.depth + 1});
   }
   return root;
 }

@@ -19,6 +19,10 @@ namespace varno {
 // DI and program namespaces, and for every other namespace the prefix the file used (or a fresh
 // "nsN" where that prefix is taken), recorded in `namespaces`. Prefixed values that name a
 // qualified name (xsi:type="bpmn2:tFormalExpression", typeRef="xsd:string") follow their prefix.
+// Kept elements nested deeper than this (inside one kept element) are left out, so that no
+// document can nest kept content deeper than the program's own recursion can follow.
+inline constexpr std::uint32_t kMaxKeptDepth = 256;
+
 class KeptContentReader {
  public:
   // The tree must outlive this reader and have been parsed with the reader's structure

@@ -397,3 +397,23 @@ TEST(KeptContent, ShapesOfDataInputsGoWithTheContentThatDefinesThem) {
 
 }  // namespace
 }  // namespace varno
+
+namespace varno {
+namespace {
+
+// Extension content nested absurdly deep is kept to a bounded depth, so reading, saving and
+// freeing it never exhaust the stack.
+TEST(KeptContent, DeeplyNestedExtensionsAreKeptToABoundedDepth) {
+  std::string nested;
+  for (int i = 0; i < 100000; ++i) nested += "<ext:a>";
+  for (int i = 0; i < 100000; ++i) nested += "</ext:a>";
+  const std::string text = document("<process id=\"P\"><task id=\"T\"><extensionElements>" + nested +
+                                        "</extensionElements></task></process>",
+                                    shape("T", 0, 0), "xmlns:ext=\"http://example.com/ext\"");
+  const std::string first = save(text);
+  EXPECT_THAT(first, HasSubstr("<ext:a>"));
+  EXPECT_EQ(save(first), first);
+}
+
+}  // namespace
+}  // namespace varno
