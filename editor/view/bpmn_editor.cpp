@@ -217,7 +217,9 @@ void BpmnEditor::draw() {
     context.createTargetState = createPreviewDecision_->valid ? CreateTargetState::Valid : CreateTargetState::Invalid;
   }
   surface_->scene = renderDiagram(*model_, context);
-  ++surface_->drawCount;
+  // Counted over the editor's whole life, so that a new document's first drawing never looks
+  // like one already shown.
+  surface_->drawCount = ++drawSerial_;
 }
 
 void BpmnEditor::destroy() {

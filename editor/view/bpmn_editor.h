@@ -274,6 +274,7 @@ class BpmnEditor : public EditorAccess {
   Bounds viewBox_ = kInitialViewBox;
   Bounds canvasRect_;
   std::optional<DrawingSurface> surface_;
+  std::uint64_t drawSerial_ = 0;  // drawings made so far, over every surface
   std::optional<PanState> panState_;
 
   std::string activeTool_ = "select";

@@ -20,7 +20,8 @@ struct DrawingSurface {
   std::optional<Bounds> viewBox;
   // A pointer pan is under way (the canvas shows a closed hand).
   bool panning = false;
-  // How many times the layers were rebuilt; the platform repaints when it changes.
+  // The editor's count of drawings when this one was made, over the editor's whole life (never
+  // reused by a later document); the platform repaints when it changes.
   std::uint64_t drawCount = 0;
   // Style classes added to drawn nodes by id; a redraw builds new nodes without them.
   std::map<std::string, std::vector<std::string>, std::less<>> markers;

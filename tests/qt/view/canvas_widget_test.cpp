@@ -295,3 +295,36 @@ TEST(CanvasWidget, ResizingFitsAgainAndKeepsTheCanvasRect) {
 
 }  // namespace
 }  // namespace varno
+
+namespace varno {
+namespace {
+
+// One task far to the right, where the small diagram has nothing.
+constexpr const char* kOtherDiagram = R"(<?xml version="1.0" encoding="UTF-8"?>
+<bpmn:definitions xmlns:bpmn="http://www.omg.org/spec/BPMN/20100524/MODEL"
+    xmlns:bpmndi="http://www.omg.org/spec/BPMN/20100524/DI" xmlns:dc="http://www.omg.org/spec/DD/20100524/DC"
+    id="Definitions_2" targetNamespace="http://example.com/bpmn">
+  <bpmn:process id="Process_2" isExecutable="false"><bpmn:task id="Lonely" name="Lonely"/></bpmn:process>
+  <bpmndi:BPMNDiagram id="Diagram_2"><bpmndi:BPMNPlane id="Plane_2" bpmnElement="Process_2">
+    <bpmndi:BPMNShape id="Lonely_di" bpmnElement="Lonely"><dc:Bounds x="2000" y="900" width="300" height="200"/></bpmndi:BPMNShape>
+  </bpmndi:BPMNPlane></bpmndi:BPMNDiagram>
+</bpmn:definitions>
+)";
+
+// Opening one document after another shows each at once, without a click in between.
+TEST(CanvasWidget, EachOpenedDocumentIsShownAtOnce) {
+  CanvasFixture f;
+  const QImage first = f.picture();
+  for (const char* xml : {kOtherDiagram, testing::kSmallDiagram, kOtherDiagram}) {
+    f.editor->importXML(xml);
+    QApplication::processEvents();
+    const QImage shown = f.picture();
+    // A canvas made for this document alone paints the same picture.
+    CanvasFixture fresh(true, xml);
+    EXPECT_EQ(shown, fresh.picture());
+  }
+  EXPECT_FALSE(first.isNull());
+}
+
+}  // namespace
+}  // namespace varno
