@@ -114,6 +114,7 @@ std::string BpmnEditor::setActiveTool(std::string_view tool, const ToolOptions& 
   if (std::find(std::begin(kTools), std::end(kTools), name) == std::end(kTools)) name = "select";
   if (name == "style" || name == "export") {
     commandPopover_ = name;
+    notifyDrawingChanged();
     return activeTool_;
   }
   clearCreatePreview();
@@ -128,7 +129,24 @@ std::string BpmnEditor::setActiveTool(std::string_view tool, const ToolOptions& 
   }
   if (name != "connect") globalConnectSourceId_.clear();
   eventBus_.fire("tool.changed", {{"tool", activeTool_}, {"options", options}});
+  notifyDrawingChanged();
   return activeTool_;
+}
+
+std::function<void()> BpmnEditor::onDrawingChanged(std::function<void()> listener) {
+  const std::uint64_t number = ++nextChangeListener_;
+  changeListeners_->emplace_back(number, std::move(listener));
+  std::weak_ptr<ChangeListeners> listeners = changeListeners_;
+  return [listeners, number] {
+    if (auto list = listeners.lock())
+      std::erase_if(*list, [number](const auto& entry) { return entry.first == number; });
+  };
+}
+
+void BpmnEditor::notifyDrawingChanged() {
+  // A listener may add or remove listeners: call the ones registered now.
+  const ChangeListeners current = *changeListeners_;
+  for (const auto& [number, listener] : current) listener();
 }
 
 void BpmnEditor::clearCreatePreview() {
@@ -141,12 +159,14 @@ void BpmnEditor::clearCreatePreview() {
 
 void BpmnEditor::fireHistoryChanged() {
   eventBus_.fire("history.changed", {{"canUndo", history_.canUndo()}, {"canRedo", history_.canRedo()}});
+  notifyDrawingChanged();
 }
 
 bool BpmnEditor::captureHistory(std::string_view reason) {
   if (historyLocked_ || !model_) return false;
   if (!history_.record(history_.snapshotOf(*model_))) return false;
   eventBus_.fire("history.changed", {{"canUndo", true}, {"canRedo", false}, {"reason", std::string(reason)}});
+  notifyDrawingChanged();
   return true;
 }
 
@@ -220,6 +240,7 @@ void BpmnEditor::draw() {
   // Counted over the editor's whole life, so that a new document's first drawing never looks
   // like one already shown.
   surface_->drawCount = ++drawSerial_;
+  notifyDrawingChanged();
 }
 
 void BpmnEditor::destroy() {
@@ -227,6 +248,7 @@ void BpmnEditor::destroy() {
   container_->empty();
   surface_.reset();
   container_->removeClass(kHostAreaClass);
+  notifyDrawingChanged();
 }
 
 }  // namespace varno

@@ -147,6 +147,12 @@ class BpmnEditor : public EditorAccess {
   // The document's BPMN XML (routing flows that have no waypoints yet); empty without a model.
   SaveXmlResult saveXML();
 
+  // ---- change signal
+  // Calls `listener` after anything that changes what is drawn or what the floating controls
+  // show: the model, the selection, drill-down, the view, the tools, the history, the command
+  // popover. Answers the call that removes it; that call does nothing once the editor is gone.
+  std::function<void()> onDrawingChanged(std::function<void()> listener);
+
   // ---- tools
   // Sets the tool ("add" reads as "create", unknown names as "select"; "style" and "export"
   // open the command popover instead); answers the active tool after the call.
@@ -275,6 +281,13 @@ class BpmnEditor : public EditorAccess {
   Bounds canvasRect_;
   std::optional<DrawingSurface> surface_;
   std::uint64_t drawSerial_ = 0;  // drawings made so far, over every surface
+  // Listeners of the change signal by registration number; shared so that a removal call
+  // outliving the editor finds nothing.
+  using ChangeListeners = std::vector<std::pair<std::uint64_t, std::function<void()>>>;
+  std::shared_ptr<ChangeListeners> changeListeners_ = std::make_shared<ChangeListeners>();
+  std::uint64_t nextChangeListener_ = 0;
+  // Tells the change signal's listeners.
+  void notifyDrawingChanged();
   std::optional<PanState> panState_;
 
   std::string activeTool_ = "select";

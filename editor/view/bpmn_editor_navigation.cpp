@@ -9,6 +9,7 @@ namespace varno {
 void BpmnEditor::applyViewBox() {
   if (!surface_) return;
   surface_->viewBox = roundedViewBox(currentDisplayViewBox());
+  notifyDrawingChanged();
 }
 
 Bounds BpmnEditor::currentDisplayViewBox() const { return displayedViewBox(viewBox_, scale_); }
@@ -79,6 +80,7 @@ bool BpmnEditor::startPan(const PointerInput& pointer) {
   if (!surface_) return false;
   panState_ = PanState{{pointer.clientX, pointer.clientY}, viewBox_.x, viewBox_.y, viewUnitsPerPixel()};
   surface_->panning = true;
+  notifyDrawingChanged();
   return true;
 }
 
@@ -95,6 +97,7 @@ bool BpmnEditor::endPan(const PointerInput& /*pointer*/) {
   panState_.reset();
   if (surface_) surface_->panning = false;
   eventBus_.fire("canvas.pan.end", {{"viewbox", viewBox_}});
+  notifyDrawingChanged();
   return true;
 }
 

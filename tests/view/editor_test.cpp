@@ -518,3 +518,44 @@ TEST(EditorHeadless, ModelingStepsUndoBackToTheImportedTextAndRedoForward) {
 
 }  // namespace
 }  // namespace varno
+
+namespace varno {
+namespace {
+
+// One signal tells the drawing surface that what it shows may have changed, whatever changed it.
+TEST(EditorChangeSignal, FollowsEveryChangeOfWhatIsShownAndStopsWhenRemoved) {
+  testing::EditorFixture f;
+  int calls = 0;
+  const std::function<void()> remove = f.editor->onDrawingChanged([&calls] { ++calls; });
+  const struct {
+    const char* what;
+    std::function<void(BpmnEditor&)> change;
+  } changes[] = {
+      {"an import", [](BpmnEditor& e) { e.importXML(std::string(kSmallDocument)); }},
+      {"a selection", [](BpmnEditor& e) { e.select("Task_1"); }},
+      {"a model change", [](BpmnEditor& e) { e.modeling().removeShape("End_1"); }},
+      {"an undo", [](BpmnEditor& e) { e.undo(); }},
+      {"a zoom", [](BpmnEditor& e) { e.zoomIn(); }},
+      {"a tool", [](BpmnEditor& e) { e.setActiveTool("hand"); }},
+      {"the export popover", [](BpmnEditor& e) { e.setActiveTool("export"); }},
+      {"a drill-up", [](BpmnEditor& e) { e.drillUp(); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    const int before = calls;
+    c.change(*f.editor);
+    EXPECT_GT(calls, before);
+  }
+  remove();
+  const int before = calls;
+  f.editor->zoomOut();
+  EXPECT_EQ(calls, before);
+  // Removing again, even after the editor is gone, does nothing.
+  const std::function<void()> late = f.editor->onDrawingChanged([] {});
+  f.editor.reset();
+  late();
+  remove();
+}
+
+}  // namespace
+}  // namespace varno

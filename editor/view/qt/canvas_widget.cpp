@@ -23,40 +23,6 @@ namespace varno {
 
 namespace {
 
-// Editor events after which the picture or the floating controls may have changed.
-constexpr std::string_view kSyncEvents[] = {
-    "history.changed",
-    "history.undo",
-    "history.redo",
-    "import.done",
-    "tool.changed",
-    "element.click",
-    "selection.changed",
-    "selection.deleted",
-    "canvas.zoom",
-    "canvas.pan",
-    "canvas.pan.end",
-    "subprocess.drilldown",
-    "subprocess.drillup",
-    "export.done",
-    "shape.added",
-    "shape.removed",
-    "shape.moved",
-    "shape.resized",
-    "connection.added",
-    "connection.removed",
-    "connection.inserted",
-    "connection.waypoints.changed",
-    "connection.label.changed",
-    "connection.default.changed",
-    "element.changed",
-    "element.properties.changed",
-    "element.color.changed",
-    "lane.added",
-    "pool.appended",
-    "endEvent.linked",
-};
-
 // A press counts as a click when the pointer moved at most this far before the release.
 constexpr double kClickSlop = 4;
 
@@ -140,13 +106,10 @@ ExportPopoverWidget* CanvasWidget::exportPopover() const {
 
 void CanvasWidget::subscribe() {
   QPointer<CanvasWidget> self(this);
-  for (std::string_view name : kSyncEvents) {
-    // The bus holds the only reference to the handler, so unsubscribing after the editor is
-    // gone does nothing.
-    unsubscribers_.push_back(editor_->eventBus().on(name, [self](const EventPayload&) {
-      if (self) self->scheduleSync();
-    }));
-  }
+  // Removing the listener after the editor is gone does nothing.
+  unsubscribers_.push_back(editor_->onDrawingChanged([self] {
+    if (self) self->scheduleSync();
+  }));
 }
 
 void CanvasWidget::unsubscribe() {
