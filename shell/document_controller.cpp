@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/scope_exit.h"
 #include "editor/model/import_checks.h"
 #include "editor/model/new_document.h"
 #include "shell/error_text.h"
@@ -11,18 +12,6 @@
 namespace varno {
 
 namespace {
-
-// Clears a flag when the scope ends, however it ends.
-class ClearOnExit {
- public:
-  explicit ClearOnExit(bool& flag) : flag_(flag) {}
-  ~ClearOnExit() { flag_ = false; }
-  ClearOnExit(const ClearOnExit&) = delete;
-  ClearOnExit& operator=(const ClearOnExit&) = delete;
-
- private:
-  bool& flag_;
-};
 
 std::optional<std::string> presentText(const std::string& text) {
   if (text.empty()) return std::nullopt;
@@ -109,7 +98,7 @@ void DocumentController::replaceDocument(std::string_view xml, DocumentState nex
   const DocumentState keptState = state_;
 
   suppressDirtyTracking_ = true;
-  ClearOnExit clearSuppression(suppressDirtyTracking_);
+  const ScopeExit clearSuppression([this] { suppressDirtyTracking_ = false; });
   try {
     modeler_->importXML(xml);
     modeler_->canvas().zoom(kFitViewport);
@@ -139,10 +128,7 @@ void DocumentController::validateImportWithoutReplacing(std::string_view xml) {
   options.container = &detached;
   options.logoSrc = logoSrc_;
   Modeler trial(std::move(options));
-  struct DestroyOnExit {
-    Modeler& editor;
-    ~DestroyOnExit() { editor.destroy(); }
-  } destroyOnExit{trial};
+  const ScopeExit destroyTrial([&trial] { trial.destroy(); });
   trial.importXML(xml);
   static_cast<void>(trial.saveXML());
 }

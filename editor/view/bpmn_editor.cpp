@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "base/scope_exit.h"
 #include "editor/geometry/bpmn_export.h"
 #include "editor/geometry/bpmn_import.h"
 #include "editor/geometry/routing.h"
@@ -28,18 +29,6 @@ HostArea* resolveContainer(const EditorOptions& options) {
   }
   throw EditorError(std::string(kRequiresContainerMessage));
 }
-
-// Sets the flag for the lifetime of the guard, and clears it however the scope ends.
-class FlagGuard {
- public:
-  explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagGuard() { flag_ = false; }
-  FlagGuard(const FlagGuard&) = delete;
-  FlagGuard& operator=(const FlagGuard&) = delete;
-
- private:
-  bool& flag_;
-};
 
 }  // namespace
 
@@ -192,7 +181,8 @@ void BpmnEditor::resetHistory() {
 }
 
 void BpmnEditor::restoreHistorySnapshot(const HistorySnapshot& snapshot, std::string_view eventName) {
-  FlagGuard locked(historyLocked_);
+  historyLocked_ = true;
+  const ScopeExit unlock([this] { historyLocked_ = false; });
   model_ = snapshot.restore();
   history_.matchedBy(snapshot);
   draw();
