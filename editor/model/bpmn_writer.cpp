@@ -313,8 +313,11 @@ class BpmnTextWriter {
     xml_.endTag(1, "bpmn:process");
   }
 
+  // Room for the whole text at once: the records' share, or, for a model read from a file, about
+  // the size of that file (kept content included), whichever is larger.
   std::size_t estimatedSize() const {
-    return 1024 + model_.elements.size() * 360 + model_.flows.size() * 320;
+    const std::size_t records = 1024 + model_.elements.size() * 360 + model_.flows.size() * 320;
+    return std::max(records, model_.xml.size() + model_.xml.size() / 4);
   }
 
   void writeFragments(const XmlFragments& fragments, int level) {
