@@ -5,7 +5,10 @@
 // - 80 captured edits (moves, renames, creations, removals through the modeling service) on a
 //   document of about 10 MB, with the peak heap use of model plus history reported next to the
 //   heap use of the imported model alone (budget: under 2x);
-// - one undo on that document.
+// - one undo on that document through the editor: the model brought back and the diagram drawn
+//   again (budget: under 16 ms);
+// - the history's part of that undo when the model is changed in place (History::undo), against
+//   the same budget.
 // Heap use is read with mallinfo2() (bytes in use), sampled after every edit; times are the
 // thread's processor time.
 
@@ -19,6 +22,7 @@
 #include <string_view>
 
 #include "editor/view/bpmn_editor.h"
+#include "editor/view/history.h"
 #include "editor/view/modeling.h"
 
 namespace {
@@ -27,6 +31,7 @@ using namespace varno;
 
 constexpr double kCaptureBudgetMs = 1.0;
 constexpr double kMemoryBudgetRatio = 2.0;
+constexpr double kUndoBudgetMs = 16.0;
 
 std::size_t heapInUse() { return mallinfo2().uordblks; }
 
@@ -246,19 +251,58 @@ void BM_EightyEditsOn10MBDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_EightyEditsOn10MBDocument)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Reports the mean of the iteration times against the undo budget.
+void reportUndo(benchmark::State& state, const LargeDocument& doc, double total, std::size_t undos) {
+  const double ms = undos ? total * 1000 / static_cast<double>(undos) : 0;
+  state.counters["xml_MB"] = static_cast<double>(doc.text.size()) / 1e6;
+  state.counters["ms_per_undo"] = ms;
+  state.counters["budget_ms"] = kUndoBudgetMs;
+  state.counters["within_budget"] = ms < kUndoBudgetMs ? 1 : 0;
+}
+
 void BM_UndoOn10MBDocument(benchmark::State& state) {
   LargeDocument doc;
   BpmnEditor& editor = *doc.editor.editor;
   for (int step = 0; step < 80; ++step) edit(editor, step, doc.nodeCount);
+  double total = 0;
+  std::size_t undos = 0;
   for (auto _ : state) {
     const double start = threadSeconds();
     const bool undone = editor.undo();
+    const double took = threadSeconds() - start;
     benchmark::DoNotOptimize(undone);
-    state.SetIterationTime(threadSeconds() - start);
+    state.SetIterationTime(took);
+    total += took;
+    ++undos;
     editor.redo();
   }
-  state.counters["xml_MB"] = static_cast<double>(doc.text.size()) / 1e6;
+  reportUndo(state, doc, total, undos);
 }
 BENCHMARK(BM_UndoOn10MBDocument)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_HistoryUndoOn10MBDocument(benchmark::State& state) {
+  LargeDocument doc;
+  BpmnEditor& editor = *doc.editor.editor;
+  for (int step = 0; step < 80; ++step) edit(editor, step, doc.nodeCount);
+  // The editor's model and its last two steps, in a history of their own.
+  DiagramModel model = *editor.model();
+  History history;
+  history.matchedBy(*editor.currentSnapshot());
+  history.pushUndo(editor.history().back());
+  double total = 0;
+  std::size_t undos = 0;
+  for (auto _ : state) {
+    const double start = threadSeconds();
+    const bool undone = history.undo(model);
+    const double took = threadSeconds() - start;
+    benchmark::DoNotOptimize(undone);
+    state.SetIterationTime(took);
+    total += took;
+    ++undos;
+    history.redo(model);
+  }
+  reportUndo(state, doc, total, undos);
+}
+BENCHMARK(BM_HistoryUndoOn10MBDocument)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -36,6 +36,33 @@ std::optional<HistorySnapshot> History::popRedo() {
   return snapshot;
 }
 
+void History::restore(const HistorySnapshot& snapshot, DiagramModel& model) {
+  // What the model holds now, sharing with what it last matched everything still the same.
+  const HistorySnapshot now = snapshotOf(model);
+  snapshot.restoreOver(model, now);
+  base_ = snapshot;
+}
+
+bool History::undo(DiagramModel& model) {
+  if (undo_.empty()) return false;
+  HistorySnapshot now = snapshotOf(model);
+  undo_.back().restoreOver(model, now);
+  base_ = std::move(undo_.back());
+  undo_.pop_back();
+  redo_.push_back(std::move(now));
+  return true;
+}
+
+bool History::redo(DiagramModel& model) {
+  if (redo_.empty()) return false;
+  HistorySnapshot now = snapshotOf(model);
+  redo_.back().restoreOver(model, now);
+  base_ = std::move(redo_.back());
+  redo_.pop_back();
+  undo_.push_back(std::move(now));
+  return true;
+}
+
 void History::reset() {
   undo_.clear();
   redo_.clear();

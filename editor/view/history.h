@@ -34,6 +34,14 @@ class History {
   void reset();
   // Notes that the model now holds exactly this snapshot's content.
   void matchedBy(const HistorySnapshot& snapshot) { base_ = snapshot; }
+  // Makes the model hold the snapshot's content, as snapshot.restore() would, by changing only
+  // the records, ids and texts that differ from what the model holds now; then notes it.
+  void restore(const HistorySnapshot& snapshot, DiagramModel& model);
+  // Pushes the model's content onto the redo stack and makes the model hold the newest undo
+  // step, changing only what differs (as restore does); false when there is nothing to undo.
+  bool undo(DiagramModel& model);
+  // The same towards the newest redo step; false when there is nothing to redo.
+  bool redo(DiagramModel& model);
 
   bool canUndo() const { return !undo_.empty(); }
   bool canRedo() const { return !redo_.empty(); }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -163,6 +164,7 @@ TEST(HistorySnapshot, UnchangedPartsAndTheTextAreShared) {
   const HistorySnapshot first = captureSnapshot(*model);
   ASSERT_GT(first.elements.chunkCount(), 10u);
   ASSERT_GT(first.flows.chunkCount(), 10u);
+  ASSERT_GT(first.usedIds.chunkCount(), 10u);
 
   model->elements[1000].bounds.y += 10;  // one changed record
   ElementDescriptor extra;
@@ -176,7 +178,7 @@ TEST(HistorySnapshot, UnchangedPartsAndTheTextAreShared) {
   // Only the chunks around the three changes are new.
   EXPECT_GE(second.elements.sharedChunksWith(first.elements), first.elements.chunkCount() - 2);
   EXPECT_GE(second.flows.sharedChunksWith(first.flows), first.flows.chunkCount() - 1);
-  EXPECT_GE(second.usedIds.sharedGroupsWith(first.usedIds), SharedIdSet::kGroupCount - 2);
+  EXPECT_GE(second.usedIds.sharedChunksWith(first.usedIds), first.usedIds.chunkCount() - 2);
   EXPECT_FALSE(second == first);
 
   // Restored and captured again against its snapshot, the model shares everything.
@@ -184,7 +186,7 @@ TEST(HistorySnapshot, UnchangedPartsAndTheTextAreShared) {
   EXPECT_EQ(again, second);
   EXPECT_EQ(again.elements.sharedChunksWith(second.elements), second.elements.chunkCount());
   EXPECT_EQ(again.flows.sharedChunksWith(second.flows), second.flows.chunkCount());
-  EXPECT_EQ(again.usedIds.sharedGroupsWith(second.usedIds), SharedIdSet::kGroupCount);
+  EXPECT_EQ(again.usedIds.sharedChunksWith(second.usedIds), second.usedIds.chunkCount());
 }
 
 TEST(HistorySnapshot, KeepsEveryFieldOfEveryRecord) {
@@ -323,6 +325,176 @@ TEST(HistorySnapshot, KeepsContentOtherToolsWroteAndSeesEveryChangeInIt) {
     EXPECT_FALSE(captureSnapshot(*changed) == snapshot);
     EXPECT_TRUE(sameContent(*against.restore(), *changed));
   }
+}
+
+// ---- restoring over the model a snapshot was taken of
+
+// The model holds what `expected` (a freshly restored model) holds: content, document fields,
+// indexes and used ids, and no decisions.
+void expectSameModel(const DiagramModel& model, const DiagramModel& expected) {
+  EXPECT_TRUE(sameContent(model, expected));
+  EXPECT_EQ(model.id, expected.id);
+  EXPECT_EQ(model.selectedId, expected.selectedId);
+  EXPECT_EQ(model.selectedIds, expected.selectedIds);
+  EXPECT_EQ(model.drilldownParent, expected.drilldownParent);
+  EXPECT_EQ(model.meta, expected.meta);
+  EXPECT_EQ(model.elementsById, expected.elementsById);
+  EXPECT_EQ(model.flowsById, expected.flowsById);
+  EXPECT_EQ(model.usedIds, expected.usedIds);
+  EXPECT_FALSE(model.lastConnectionDecision);
+  EXPECT_FALSE(model.lastInsertDecision);
+  EXPECT_FALSE(model.lastLaneSplitError);
+}
+
+TEST(HistorySnapshot, RestoringOverTheModelMakesWhatRestoreMakes) {
+  auto original = chain(600);
+  original->selectedId = "task_3";
+  original->meta.source = "a.bpmn";
+  const auto renameId = [](DiagramModel& m, std::size_t k, const std::string& id) {
+    m.elements[k].id = id;
+    reserveId(m, id);
+    m.reindex();
+  };
+  struct Case {
+    const char* reason;
+    std::function<void(DiagramModel&)> change;
+  };
+  const Case cases[] = {
+      {"a moved element", [](DiagramModel& m) { m.elements[300].bounds.x += 5; }},
+      {"the first and the last records",
+       [](DiagramModel& m) {
+         m.elements.front().name = "first";
+         m.flows.back().name = "last";
+       }},
+      {"every record",
+       [](DiagramModel& m) {
+         for (ElementRecord& e : m.elements) e.bounds.y += 1;
+       }},
+      {"an element removed from the middle",
+       [](DiagramModel& m) {
+         m.elements.erase(m.elements.begin() + 200);
+         m.reindex();
+       }},
+      {"elements inserted in the middle",
+       [&](DiagramModel& m) {
+         m.elements.insert(m.elements.begin() + 100, 3, m.elements[100]);
+         renameId(m, 100, "new_1");
+         renameId(m, 101, "new_2");
+       }},
+      {"an element appended",
+       [](DiagramModel& m) {
+         ElementDescriptor extra;
+         extra.type = "task";
+         createElementRecord(m, extra);
+       }},
+      {"two records swapped",
+       [](DiagramModel& m) {
+         std::swap(m.elements[3], m.elements[400]);
+         m.reindex();
+       }},
+      {"an id changed", [&](DiagramModel& m) { renameId(m, 50, "renamed_50"); }},
+      {"an id repeated further on", [&](DiagramModel& m) { renameId(m, 500, m.elements[20].id); }},
+      {"an id repeated further back", [&](DiagramModel& m) { renameId(m, 20, m.elements[500].id); }},
+      {"every flow removed",
+       [](DiagramModel& m) {
+         m.flows.clear();
+         m.reindex();
+       }},
+      {"a used id", [](DiagramModel& m) { reserveId(m, "task_999"); }},
+      {"the source text", [](DiagramModel& m) { m.xml += " "; }},
+      {"the document fields",
+       [](DiagramModel& m) {
+         m.selectedIds = {"task_1", "task_2"};
+         m.drilldownParent = "task_7";
+         m.definitionsId = "Definitions_2";
+         m.namespaces = {{"acme", "urn:acme"}};
+       }},
+      {"the root content",
+       [](DiagramModel& m) {
+         m.rootContent = {{"bpmn:message", {{"id", "M"}}, "", "", {}}};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const HistorySnapshot before = captureSnapshot(*original);
+    DiagramModel edited = *original;
+    c.change(edited);
+    const HistorySnapshot after = captureSnapshot(edited, &before);
+
+    DiagramModel undone = edited;
+    undone.lastConnectionDecision = ConnectionDecision{};  // not content: forgotten
+    before.restoreOver(undone, after);
+    expectSameModel(undone, *before.restore());
+    EXPECT_EQ(captureSnapshot(undone, &before), before);
+
+    DiagramModel redone = *original;
+    after.restoreOver(redone, before);
+    expectSameModel(redone, *after.restore());
+    EXPECT_EQ(captureSnapshot(redone, &after), after);
+  }
+}
+
+TEST(HistorySnapshot, RestoringOverTheModelLeavesRecordsAwayFromTheChangeAlone) {
+  auto model = chain(2000);
+  const HistorySnapshot before = captureSnapshot(*model);
+  model->elements[1000].bounds.x += 1;
+  const HistorySnapshot after = captureSnapshot(*model, &before);
+  // A rewritten record gets new attribute lists: mark every list, then count the marks left.
+  for (ElementRecord& element : model->elements) element.attrs.reserve(64);
+  before.restoreOver(*model, after);
+  const auto rewritten =
+      std::count_if(model->elements.begin(), model->elements.end(),
+                    [](const ElementRecord& e) { return e.attrs.entries().capacity() < 64; });
+  EXPECT_GE(rewritten, 1);
+  EXPECT_LT(rewritten, 200);
+  EXPECT_EQ(model->elements[1000].bounds.x, 1000 * 150.0);
+}
+
+TEST(History, RestoreBringsTheModelToTheSnapshotThoughItChangedUnseen) {
+  History history;
+  auto model = chain(300);
+  const HistorySnapshot first = history.snapshotOf(*model);
+  model->elements[5].name = "renamed";
+  const HistorySnapshot second = history.snapshotOf(*model);
+  model->elements[7].bounds.x += 3;  // a change no snapshot has seen
+  model->flows.pop_back();
+  model->reindex();
+
+  history.restore(first, *model);
+  expectSameModel(*model, *first.restore());
+  const HistorySnapshot again = history.snapshotOf(*model);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(again.elements.sharedChunksWith(first.elements), first.elements.chunkCount());
+
+  history.restore(second, *model);
+  expectSameModel(*model, *second.restore());
+}
+
+TEST(History, UndoAndRedoChangeTheModelInPlace) {
+  History history;
+  auto model = chain(300);
+  const HistorySnapshot original = history.snapshotOf(*model);
+  EXPECT_TRUE(history.record(original));
+  model->elements[5].name = "renamed";
+  model->flows.pop_back();
+  model->reindex();
+  const HistorySnapshot edited = history.snapshotOf(*model);
+  const DiagramModel* const same = model.get();
+
+  ASSERT_TRUE(history.undo(*model));
+  expectSameModel(*model, *original.restore());
+  EXPECT_FALSE(history.canUndo());
+  ASSERT_EQ(history.redoStack().size(), 1u);
+  EXPECT_EQ(history.redoStack().back(), edited);
+  EXPECT_FALSE(history.undo(*model));
+
+  ASSERT_TRUE(history.redo(*model));
+  expectSameModel(*model, *edited.restore());
+  EXPECT_FALSE(history.canRedo());
+  ASSERT_EQ(history.undoStack().size(), 1u);
+  EXPECT_EQ(history.undoStack().back(), original);
+  EXPECT_FALSE(history.redo(*model));
+  EXPECT_EQ(model.get(), same);
 }
 
 // ---- the editor's history
