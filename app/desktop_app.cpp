@@ -7,7 +7,7 @@
 #include <QUrl>
 
 #include "editor/model/diagram_model.h"
-#include "editor/view/qt/canvas_widget.h"
+#include "editor/qt/canvas_widget.h"
 #include "host/startup.h"
 #include "shell/qt/main_window.h"
 #include "shell/shell_startup.h"

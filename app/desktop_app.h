@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/view/host_area.h"
+#include "editor/core/host_area.h"
 #include "host/document_store.h"
 #include "host/file_dialogs.h"
 #include "host/qt/qt_file_dialogs.h"
 #include "host/qt/single_instance.h"
-#include "editor/view/qt/qt_save_file_chooser.h"
+#include "editor/qt/qt_save_file_chooser.h"
 #include "shell/document_controller.h"
 #include "shell/editor_document_exporter.h"
 #include "shell/local_host_api.h"

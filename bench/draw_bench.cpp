@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/big_diagram.h"
-#include "editor/view/diagram_renderer.h"
+#include "editor/render/diagram_renderer.h"
 
 namespace varno {
 namespace {

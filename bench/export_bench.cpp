@@ -13,9 +13,9 @@
 #include <string>
 
 #include "bench/big_diagram.h"
-#include "editor/view/bpmn_editor.h"
-#include "editor/view/editor_export.h"
-#include "editor/view/host_area.h"
+#include "editor/core/bpmn_editor.h"
+#include "editor/export/editor_export.h"
+#include "editor/core/host_area.h"
 
 namespace varno {
 namespace {

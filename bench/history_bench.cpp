@@ -21,9 +21,9 @@
 #include <string>
 #include <string_view>
 
-#include "editor/view/bpmn_editor.h"
-#include "editor/view/history.h"
-#include "editor/view/modeling.h"
+#include "editor/core/bpmn_editor.h"
+#include "editor/history/history.h"
+#include "editor/core/modeling.h"
 
 namespace {
 

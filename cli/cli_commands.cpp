@@ -13,9 +13,9 @@
 #include "editor/model/import_checks.h"
 #include "editor/model/new_document.h"
 #include "editor/model/rules.h"
-#include "editor/view/bpmn_editor.h"
-#include "editor/view/editor_export.h"
-#include "editor/view/host_area.h"
+#include "editor/core/bpmn_editor.h"
+#include "editor/export/editor_export.h"
+#include "editor/core/host_area.h"
 
 namespace varno::cli {
 

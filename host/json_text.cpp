@@ -1,6 +1,6 @@
 #include "host/json_text.h"
 
-#include "host/utf8.h"
+#include "base/utf8.h"
 
 namespace varno {
 namespace {

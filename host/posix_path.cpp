@@ -1,5 +1,5 @@
 #include "host/path_syntax.h"
-#include "host/utf8.h"
+#include "base/utf8.h"
 
 namespace varno {
 namespace {

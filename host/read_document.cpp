@@ -4,7 +4,7 @@
 
 #include "host/grants.h"
 #include "host/host_messages.h"
-#include "host/utf8.h"
+#include "base/utf8.h"
 
 namespace varno {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "host/host_messages.h"
 #include "host/read_document.h"
-#include "host/utf8.h"
+#include "base/utf8.h"
 
 namespace varno {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/view/bpmn_editor.h"
+#include "editor/core/bpmn_editor.h"
 #include "host/records.h"
 #include "shell/app_ui.h"
 #include "shell/document_exporter.h"

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "editor/view/editor_export.h"
-#include "editor/view/png_export.h"
+#include "editor/export/editor_export.h"
+#include "editor/export/png_export.h"
 #include "shell/texts.h"
 
 namespace varno {

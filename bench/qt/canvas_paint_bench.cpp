@@ -14,9 +14,9 @@
 #include <string>
 
 #include "bench/big_diagram.h"
-#include "editor/view/diagram_renderer.h"
-#include "editor/view/navigation.h"
-#include "editor/view/qt/scene_painter.h"
+#include "editor/render/diagram_renderer.h"
+#include "editor/core/navigation.h"
+#include "editor/qt/scene_painter.h"
 
 namespace varno {
 namespace {

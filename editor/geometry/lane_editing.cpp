@@ -9,7 +9,7 @@
 #include "editor/geometry/lanes.h"
 #include "editor/geometry/routing.h"
 #include "editor/model/element_helpers.h"
-#include "editor/model/number_format.h"
+#include "base/number_format.h"
 
 namespace varno {
 

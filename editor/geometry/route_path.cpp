@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "editor/geometry/routing.h"
-#include "editor/model/number_format.h"
+#include "base/number_format.h"
 
 namespace varno {
 

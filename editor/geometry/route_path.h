@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/model/geometry_types.h"
+#include "base/geometry_types.h"
 
 namespace varno {
 

@@ -9,7 +9,7 @@
 #include "editor/model/element_helpers.h"
 #include "editor/model/event_definitions.h"
 #include "editor/model/kept_content_writer.h"
-#include "editor/model/xml_writing.h"
+#include "base/xml_writing.h"
 
 namespace varno {
 

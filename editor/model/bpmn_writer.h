@@ -5,7 +5,7 @@
 
 #include "editor/model/diagram_model.h"
 #include "editor/model/namespaces.h"
-#include "editor/model/xml_writing.h"
+#include "base/xml_writing.h"
 
 namespace varno {
 

@@ -4,7 +4,7 @@
 
 #include "editor/model/element_helpers.h"
 #include "editor/model/ids.h"
-#include "editor/model/number_format.h"
+#include "base/number_format.h"
 
 namespace varno {
 

@@ -11,7 +11,7 @@
 
 #include "editor/model/attribute_map.h"
 #include "editor/model/categories.h"
-#include "editor/model/geometry_types.h"
+#include "base/geometry_types.h"
 #include "editor/model/xml_fragment.h"
 
 namespace varno {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "editor/model/xml_writing.h"
+#include "base/xml_writing.h"
 
 namespace varno {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "editor/model/diagram_model.h"
-#include "editor/model/xml_writing.h"
+#include "base/xml_writing.h"
 
 namespace varno {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "cli/cli_commands.h"  // runCli is compiled into this program by cli_commands_test.cpp
-#include "editor/view/png_export.h"
+#include "editor/export/png_export.h"
 
 namespace varno::cli {
 namespace {

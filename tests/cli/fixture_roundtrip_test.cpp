@@ -17,7 +17,7 @@
 #include "editor/geometry/bpmn_import.h"
 #include "editor/model/element_helpers.h"
 #include "editor/model/import_checks.h"
-#include "editor/model/number_format.h"
+#include "base/number_format.h"
 
 namespace varno {
 namespace {

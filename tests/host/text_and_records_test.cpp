@@ -4,7 +4,7 @@
 
 #include "host/json_text.h"
 #include "host/records.h"
-#include "host/utf8.h"
+#include "base/utf8.h"
 
 namespace varno {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "editor/model/construction.h"
 #include "editor/model/element_helpers.h"
-#include "editor/model/xml_writing.h"
+#include "base/xml_writing.h"
 
 namespace varno {
 namespace {

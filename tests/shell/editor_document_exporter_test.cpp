@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "editor/model/new_document.h"
-#include "editor/view/bpmn_editor.h"
-#include "editor/view/host_area.h"
+#include "editor/core/bpmn_editor.h"
+#include "editor/core/host_area.h"
 #include "shell/texts.h"
 
 namespace varno {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "editor/model/import_checks.h"
-#include "editor/view/modeling.h"
+#include "editor/core/modeling.h"
 #include "shell/app_ui.h"
 #include "shell/document_controller.h"
 #include "shell/document_exporter.h"

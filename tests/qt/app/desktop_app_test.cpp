@@ -18,7 +18,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "editor/view/modeling.h"
+#include "editor/core/modeling.h"
 #include "shell/qt/main_window.h"
 
 namespace varno {

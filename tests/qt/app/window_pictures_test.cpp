@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "app/desktop_app.h"
-#include "editor/view/qt/canvas_widget.h"
+#include "editor/qt/canvas_widget.h"
 #include "shell/qt/main_window.h"
 
 namespace varno {

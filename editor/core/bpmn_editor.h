@@ -1,0 +1,328 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "editor/model/diagram_model.h"
+#include "editor/core/canvas.h"
+#include "editor/core/drawing_surface.h"
+#include "editor/core/editor_access.h"
+#include "editor/core/element_registry.h"
+#include "editor/core/event_bus.h"
+#include "editor/history/history.h"
+#include "editor/core/host_area.h"
+#include "editor/core/navigation.h"
+#include "editor/core/tool_options.h"
+
+namespace varno {
+
+class Modeling;
+class BpmnEditor;
+
+inline constexpr std::string_view kRequiresContainerMessage = "Varno BPMN requires a container.";
+inline constexpr std::string_view kNoModelSuppliedWarning = "No model supplied.";
+// Reference of the product logo among the editor's own assets.
+inline constexpr std::string_view kDefaultLogoSrc = "assets/logo.png";
+// Class the host area carries while an editor lives in it.
+inline constexpr std::string_view kHostAreaClass = "varno-bpmn-host";
+inline constexpr std::string_view kMultiSelectionId = "__multi-selection__";
+
+// "Container not found: {selector}" for the given selector text.
+std::string containerNotFoundMessage(std::string_view selector);
+
+// An editor that cannot be made; what() is the reason.
+class EditorError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Finds the host area a selector text names, or answers null.
+using ContainerLookup = std::function<HostArea*(std::string_view selector)>;
+
+// Construction options of an editor; all but `container` are optional.
+struct EditorOptions {
+  // The host area itself, or a selector text resolved through `findContainer`.
+  std::variant<std::monostate, HostArea*, std::string> container;
+  ContainerLookup findContainer;
+  std::optional<std::string> mode;  // "view" or "edit"
+  std::optional<std::string> logoSrc;
+  std::optional<std::string> exportFilename;
+  std::optional<std::string> source;  // noted in the model as where the text came from
+  std::optional<bool> openEndLinks;
+};
+
+// What an import reports.
+struct ImportResult {
+  std::vector<std::string> warnings;
+};
+
+// What a save produces.
+struct SaveXmlResult {
+  std::string xml;
+};
+
+struct SelectOptions {
+  bool additive = false;  // toggle the element in the multi-selection
+};
+
+struct RemoveOptions {
+  bool capture = true;                   // record one undo step first
+  std::optional<std::string> reason;     // its label; "selection.delete" when absent
+  std::optional<std::string> eventName;  // the event fired; "selection.deleted" when absent
+};
+
+// The stand-in target of a selection of two or more elements.
+struct MultiSelectionContext {
+  std::string id = std::string(kMultiSelectionId);
+  std::string category = "multi";
+  std::string type = "selection";
+  Bounds bounds;
+  std::vector<std::string> ids;
+  friend bool operator==(const MultiSelectionContext&, const MultiSelectionContext&) = default;
+};
+
+// The replace menu while it is open: the element and the offered types.
+struct ReplaceMenuState {
+  std::string id;
+  std::vector<std::string> options;
+};
+
+// A service reached by name: none, or a pointer to the service.
+using EditorService =
+    std::variant<std::monostate, EventBus*, ElementRegistry*, Canvas*, Modeling*, BpmnEditor*>;
+
+// The editor object: one loaded diagram model drawn into a host area, its services, the active
+// tool, the selection, the view and the undo history. Use the variants Viewer, NavigatedViewer
+// and Modeler.
+class BpmnEditor : public EditorAccess {
+ public:
+  // Throws EditorError without a container or when a selector finds none.
+  explicit BpmnEditor(EditorOptions options);
+  ~BpmnEditor() override;
+  BpmnEditor(const BpmnEditor&) = delete;
+  BpmnEditor& operator=(const BpmnEditor&) = delete;
+
+  // ---- services and fields
+  // The service of that name ("eventBus", "elementRegistry", "canvas", "modeling",
+  // "varnoBpmn"), or none for any other name.
+  EditorService get(std::string_view name);
+  EventBus& eventBus() override { return eventBus_; }
+  ElementRegistry& elementRegistry() { return elementRegistry_; }
+  Canvas& canvas() { return canvas_; }
+  Modeling& modeling() { return *modeling_; }
+
+  const EditorOptions& options() const { return options_; }
+  // The resolved host area.
+  HostArea& container() { return *container_; }
+  // "view" or "edit".
+  const std::string& mode() const { return mode_; }
+  bool isEditMode() const { return mode_ == "edit"; }
+  // The current model, or null while none is loaded.
+  DiagramModel* model() { return model_.get(); }
+  const DiagramModel* model() const { return model_.get(); }
+  DiagramModel* currentModel() override { return model_.get(); }
+  // The drawing surface, or null before the first render and after destroy.
+  const DrawingSurface* surface() const { return surface_ ? &*surface_ : nullptr; }
+  // The drawing built by the last draw, or null before the first render and after destroy.
+  const SceneNode* scene() const { return surface_ ? &surface_->scene : nullptr; }
+  const std::string& exportFilename() const { return exportFilename_; }
+  // Stores the sanitised export base name; answers it.
+  const std::string& setExportFilename(std::string_view name);
+  const std::string& logoSrc() const { return logoSrc_; }
+
+  // ---- documents
+  // Reads BPMN XML into a new model and shows it; throws the reader's ImportError and keeps
+  // the current document when the text cannot be read. Answers the rule warnings.
+  ImportResult importXML(std::string_view xml);
+  // Takes a ready model (no copy) and shows it; without a model answers the warning
+  // "No model supplied." and changes nothing.
+  ImportResult importModel(std::unique_ptr<DiagramModel> model);
+  // The document's BPMN XML (routing flows that have no waypoints yet); empty without a model.
+  SaveXmlResult saveXML();
+
+  // ---- change signal
+  // Calls `listener` after anything that changes what is drawn or what the floating controls
+  // show: the model, the selection, drill-down, the view, the tools, the history, the command
+  // popover. Answers the call that removes it; that call does nothing once the editor is gone.
+  std::function<void()> onDrawingChanged(std::function<void()> listener);
+
+  // ---- tools
+  // Sets the tool ("add" reads as "create", unknown names as "select"; "style" and "export"
+  // open the command popover instead); answers the active tool after the call.
+  std::string setActiveTool(std::string_view tool = "select", const ToolOptions& options = {});
+  const std::string& getActiveTool() const { return activeTool_; }
+  const std::optional<CreateToolDescriptor>& createToolDescriptor() const { return createToolDescriptor_; }
+  const std::string& createToolAction() const { return createToolAction_; }
+  // "style", "export" or none.
+  const std::optional<std::string>& commandPopover() const { return commandPopover_; }
+  const std::string& globalConnectSourceId() const { return globalConnectSourceId_; }
+  void setGlobalConnectSourceId(std::string id) { globalConnectSourceId_ = std::move(id); }
+  const std::optional<ReplaceMenuState>& replaceMenuState() const { return replaceMenuState_; }
+  void setReplaceMenuState(std::optional<ReplaceMenuState> state) { replaceMenuState_ = std::move(state); }
+  // The create preview: pointer point, insertion decision and the flow under the pointer.
+  const std::optional<Point>& createPreviewPoint() const { return createPreviewPoint_; }
+  const std::optional<InsertDecision>& createPreviewDecision() const { return createPreviewDecision_; }
+  const std::string& createPreviewTargetFlowId() const { return createPreviewTargetFlowId_; }
+  void clearCreatePreview();
+
+  // ---- history
+  // Records an undo step before a change; answers whether one was stored (none while a step
+  // is restored, without a model, or when nothing changed since the newest step).
+  bool captureHistory(std::string_view reason = "edit") override;
+  // Go back or forward one step; answer whether a step was taken.
+  bool undo();
+  bool redo();
+  // Empties both stacks.
+  void resetHistory();
+  // Replaces the model by the snapshot's content, keeping zoom and view box, and fires
+  // `eventName` {model} then "history.changed".
+  void restoreHistorySnapshot(const HistorySnapshot& snapshot, std::string_view eventName);
+  // The snapshot of the current model, or none without a model.
+  std::optional<HistorySnapshot> currentSnapshot();
+  // Undo steps, oldest first; redo steps, newest last.
+  const std::deque<HistorySnapshot>& history() const { return history_.undoStack(); }
+  const std::vector<HistorySnapshot>& redoStack() const { return history_.redoStack(); }
+  // True only while a snapshot is being restored.
+  bool historyLocked() const { return historyLocked_; }
+
+  // ---- drawing
+  // Redraws, applies the view and fires the event; nothing without a model.
+  void rerender(std::string_view eventName, const EventPayload& payload = {}) override;
+  // Builds the whole surface inside the host area, draws and fits the view.
+  void render();
+  // Rebuilds the drawing from the model; nothing without surface or model.
+  void draw();
+
+  // ---- selection
+  void select(std::string_view id, const SelectOptions& options = {});
+  void setSelection(const std::vector<std::string>& ids);
+  void clearSelection();
+  // True when the id is the primary selection or in the multi-selection.
+  bool isSelected(std::string_view id) const;
+  // The multi-selection, else the primary selection, limited to existing records, each once.
+  std::vector<std::string> selectedObjectIds() const;
+  // The stand-in target of two or more selected elements, or none.
+  std::optional<MultiSelectionContext> multiSelectionContext() const;
+  // Removes the ids (default: the selected objects) with one undo step; answers the removed ids.
+  std::vector<std::string> removeSelectedObjects(std::optional<std::vector<std::string>> ids = std::nullopt,
+                                                 const RemoveOptions& options = {});
+
+  // ---- navigation
+  // The stored view box and the zoom factor.
+  const Bounds& viewBox() const { return viewBox_; }
+  double scale() const { return scale_; }
+  // The canvas's screen rectangle, set by the platform as it lays the canvas out.
+  const Bounds& canvasRect() const { return canvasRect_; }
+  void setCanvasRect(const Bounds& rect) { canvasRect_ = rect; }
+  // Writes the displayed view box to the surface; nothing before the surface exists.
+  void applyViewBox();
+  Bounds currentDisplayViewBox() const;
+  // Diagram units per screen pixel on both axes.
+  Point viewUnitsPerPixel() const;
+  Point svgPointFromClient(Point client) const;
+  Bounds clientRectForSvgBounds(const Bounds& bounds) const;
+  // The box around the visible elements, (0, 0, 1200, 800) when there is none.
+  Bounds contentBounds() const;
+  // Scale 1 and the view box around the content; redraws and applies.
+  void fit();
+  void zoomIn();
+  void zoomOut();
+  // Zooms with Ctrl or Meta held, pans otherwise; answers true (the wheel is always consumed).
+  bool handleWheel(const WheelInput& wheel);
+  // A press on the canvas that navigation takes: the middle button anywhere, or the left
+  // button with the hand tool in edit mode. Answers whether a pan started.
+  bool navigationPointerDown(const PointerInput& pointer);
+  // Starts a pointer pan; answers false without a drawing surface.
+  bool startPan(const PointerInput& pointer);
+  // Moves the view with the pointer while a pan is under way; answers whether it did.
+  bool pan(const PointerInput& pointer);
+  // Ends the pan on release and fires "canvas.pan.end"; answers whether one was under way.
+  bool endPan(const PointerInput& pointer);
+  const std::optional<PanState>& panState() const { return panState_; }
+  std::vector<const ElementRecord*> visibleElements() const;
+  std::vector<const FlowRecord*> visibleFlows() const;
+  // Views the subprocess's content and fits; answers false when no element has that id.
+  bool drillDownSubprocess(std::string_view id);
+  // Back to the top level, fitted; nothing without a model.
+  void drillUp();
+
+  // Lets go of the host area: empties it and removes its class.
+  void destroy();
+
+ protected:
+  // Builds an editor whose mode is `forcedMode` whatever the options say (when given).
+  BpmnEditor(EditorOptions options, std::optional<std::string> forcedMode);
+
+ private:
+  friend class Canvas;
+
+  ImportResult showImported(std::unique_ptr<DiagramModel> model);
+  void setScaleAndRedraw(double scale);
+  void fireHistoryChanged();
+
+  EditorOptions options_;
+  HostArea* container_ = nullptr;
+  std::string mode_ = "view";
+  EventBus eventBus_;
+  std::unique_ptr<DiagramModel> model_;
+  ElementRegistry elementRegistry_{model_};
+  Canvas canvas_{*this};
+  std::unique_ptr<Modeling> modeling_;
+
+  double scale_ = 1;
+  Bounds viewBox_ = kInitialViewBox;
+  Bounds canvasRect_;
+  std::optional<DrawingSurface> surface_;
+  std::uint64_t drawSerial_ = 0;  // drawings made so far, over every surface
+  // Listeners of the change signal by registration number; shared so that a removal call
+  // outliving the editor finds nothing.
+  using ChangeListeners = std::vector<std::pair<std::uint64_t, std::function<void()>>>;
+  std::shared_ptr<ChangeListeners> changeListeners_ = std::make_shared<ChangeListeners>();
+  std::uint64_t nextChangeListener_ = 0;
+  // Tells the change signal's listeners.
+  void notifyDrawingChanged();
+  std::optional<PanState> panState_;
+
+  std::string activeTool_ = "select";
+  std::optional<CreateToolDescriptor> createToolDescriptor_;
+  std::string createToolAction_;
+  std::optional<Point> createPreviewPoint_;
+  std::optional<InsertDecision> createPreviewDecision_;
+  std::string createPreviewTargetFlowId_;
+  std::string globalConnectSourceId_;
+  std::optional<ReplaceMenuState> replaceMenuState_;
+  std::optional<std::string> commandPopover_;
+
+  std::string exportFilename_;
+  std::string logoSrc_;
+
+  History history_;
+  bool historyLocked_ = false;
+};
+
+// The viewer: mode from the options, else "view".
+class Viewer : public BpmnEditor {
+ public:
+  explicit Viewer(EditorOptions options) : BpmnEditor(std::move(options), std::nullopt) {}
+};
+
+// The viewer with navigation; the same as Viewer.
+class NavigatedViewer : public BpmnEditor {
+ public:
+  explicit NavigatedViewer(EditorOptions options) : BpmnEditor(std::move(options), std::nullopt) {}
+};
+
+// The editing variant: always in "edit" mode.
+class Modeler : public BpmnEditor {
+ public:
+  explicit Modeler(EditorOptions options) : BpmnEditor(std::move(options), std::string("edit")) {}
+};
+
+}  // namespace varno

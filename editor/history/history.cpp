@@ -1,0 +1,72 @@
+#include "editor/history/history.h"
+
+#include <utility>
+
+namespace varno {
+
+HistorySnapshot History::snapshotOf(const DiagramModel& model) {
+  HistorySnapshot snapshot = captureSnapshot(model, base_ ? &*base_ : nullptr);
+  base_ = snapshot;
+  return snapshot;
+}
+
+bool History::record(HistorySnapshot snapshot) {
+  if (!undo_.empty() && undo_.back() == snapshot) return false;
+  undo_.push_back(std::move(snapshot));
+  while (undo_.size() > kLimit) undo_.pop_front();
+  redo_.clear();
+  return true;
+}
+
+void History::pushUndo(HistorySnapshot snapshot) { undo_.push_back(std::move(snapshot)); }
+
+void History::pushRedo(HistorySnapshot snapshot) { redo_.push_back(std::move(snapshot)); }
+
+std::optional<HistorySnapshot> History::popUndo() {
+  if (undo_.empty()) return std::nullopt;
+  HistorySnapshot snapshot = std::move(undo_.back());
+  undo_.pop_back();
+  return snapshot;
+}
+
+std::optional<HistorySnapshot> History::popRedo() {
+  if (redo_.empty()) return std::nullopt;
+  HistorySnapshot snapshot = std::move(redo_.back());
+  redo_.pop_back();
+  return snapshot;
+}
+
+void History::restore(const HistorySnapshot& snapshot, DiagramModel& model) {
+  // What the model holds now, sharing with what it last matched everything still the same.
+  const HistorySnapshot now = snapshotOf(model);
+  snapshot.restoreOver(model, now);
+  base_ = snapshot;
+}
+
+bool History::undo(DiagramModel& model) {
+  if (undo_.empty()) return false;
+  HistorySnapshot now = snapshotOf(model);
+  undo_.back().restoreOver(model, now);
+  base_ = std::move(undo_.back());
+  undo_.pop_back();
+  redo_.push_back(std::move(now));
+  return true;
+}
+
+bool History::redo(DiagramModel& model) {
+  if (redo_.empty()) return false;
+  HistorySnapshot now = snapshotOf(model);
+  redo_.back().restoreOver(model, now);
+  base_ = std::move(redo_.back());
+  redo_.pop_back();
+  undo_.push_back(std::move(now));
+  return true;
+}
+
+void History::reset() {
+  undo_.clear();
+  redo_.clear();
+  base_.reset();
+}
+
+}  // namespace varno

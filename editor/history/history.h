@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "editor/history/history_snapshot.h"
+
+namespace varno {
+
+// The undo and redo stacks of one editor. New snapshots are captured against the snapshot the
+// model last matched, so consecutive steps share everything that did not change.
+class History {
+ public:
+  // Most snapshots the undo stack keeps.
+  static constexpr std::size_t kLimit = 80;
+
+  // The snapshot of the model's current content.
+  HistorySnapshot snapshotOf(const DiagramModel& model);
+  // Stores a snapshot taken before a change: nothing when it equals the newest undo step
+  // (answers false); otherwise pushes it, drops the oldest beyond the limit, empties the redo
+  // stack and answers true.
+  bool record(HistorySnapshot snapshot);
+  // Pushes onto the undo stack with no limit and no equality test (a redo's current state).
+  void pushUndo(HistorySnapshot snapshot);
+  // Pushes onto the redo stack (an undo's current state).
+  void pushRedo(HistorySnapshot snapshot);
+  // Takes the newest undo step, or nothing when there is none.
+  std::optional<HistorySnapshot> popUndo();
+  // Takes the newest redo step, or nothing when there is none.
+  std::optional<HistorySnapshot> popRedo();
+  // Empties both stacks and forgets what the model last matched.
+  void reset();
+  // Notes that the model now holds exactly this snapshot's content.
+  void matchedBy(const HistorySnapshot& snapshot) { base_ = snapshot; }
+  // Makes the model hold the snapshot's content, as snapshot.restore() would, by changing only
+  // the records, ids and texts that differ from what the model holds now; then notes it.
+  void restore(const HistorySnapshot& snapshot, DiagramModel& model);
+  // Pushes the model's content onto the redo stack and makes the model hold the newest undo
+  // step, changing only what differs (as restore does); false when there is nothing to undo.
+  bool undo(DiagramModel& model);
+  // The same towards the newest redo step; false when there is nothing to redo.
+  bool redo(DiagramModel& model);
+
+  bool canUndo() const { return !undo_.empty(); }
+  bool canRedo() const { return !redo_.empty(); }
+  // Undo steps, oldest first.
+  const std::deque<HistorySnapshot>& undoStack() const { return undo_; }
+  // Redo steps, newest last.
+  const std::vector<HistorySnapshot>& redoStack() const { return redo_; }
+
+ private:
+  std::deque<HistorySnapshot> undo_;
+  std::vector<HistorySnapshot> redo_;
+  std::optional<HistorySnapshot> base_;
+};
+
+}  // namespace varno

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QTransform>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/geometry_types.h"
+#include "editor/export/export_command.h"
+#include "editor/qt/scene_painter.h"
+
+namespace varno {
+
+class BpmnEditor;
+class CommandDockWidget;
+class ExportPopoverWidget;
+
+// The objectName and accessible name of the canvas in the main window.
+inline constexpr std::string_view kCanvasObjectName = "canvas";
+inline constexpr std::string_view kCanvasAccessibleName = "Trình biên tập sơ đồ BPMN";
+
+// The drawing area of an editor: paints the editor's scene at the view the editor chose, turns
+// mouse and wheel input into the editor's navigation and selection calls, and shows the
+// floating controls (command dock, export popover) and the brand link above the drawing. It holds
+// no editor state of its own: what it shows is read from the editor after every change.
+class CanvasWidget : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CanvasWidget(QWidget* parent = nullptr);
+  ~CanvasWidget() override;
+
+  // The editor whose scene is painted (may be null). The editor must outlive the widget or be
+  // replaced (setEditor(nullptr)) before it goes.
+  void setEditor(BpmnEditor* editor);
+  BpmnEditor* editor() const { return editor_; }
+  // A click in view mode on an end event that carries a link, and a click on the brand link,
+  // hand the address to this handler; it answers whether it took the click.
+  void setLinkHandler(std::function<bool(const std::string& url)> handler);
+  // The chooser the export buttons save through (may be null: the export then reports that no
+  // download facility is available).
+  void setSaveFileChooser(SaveFileChooser* chooser);
+  // The folder the editor's logo reference is read from when an export embeds it.
+  void setExportBaseDir(const std::string& folder);
+
+  // Brings the picture and the floating controls up to date with the editor. Editor events
+  // do this by themselves; call it after changing the editor through calls that fire none
+  // (zoom buttons of other controls, opening the command popover).
+  void syncWithEditor();
+
+  // The map from diagram units to widget pixels: the displayed view box scaled uniformly and
+  // centred in the widget.
+  QTransform viewTransform() const;
+  // The brand link's box in widget pixels.
+  QRectF brandRect() const;
+  CommandDockWidget* commandDock() const { return dock_; }
+  // The export popover, or null while it is closed.
+  ExportPopoverWidget* exportPopover() const;
+  // How many times the scene was prepared for painting (once per editor draw that is shown).
+  std::uint64_t preparedCount() const { return preparedCount_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void subscribe();
+  void unsubscribe();
+  void scheduleSync();
+  void syncOverlays();
+  void updateCursor();
+  void click(QPointF at, Qt::KeyboardModifiers modifiers);
+  void endPanIfAny(QPointF at);
+  void runDockAction(const QString& action);
+  // The brand logo, loaded again only when the editor names another one.
+  const QImage& logo() const;
+
+  BpmnEditor* editor_ = nullptr;
+  std::vector<std::function<void()>> unsubscribers_;
+  std::function<bool(const std::string&)> linkHandler_;
+  SaveFileChooser* chooser_ = nullptr;
+  std::string exportBaseDir_;
+
+  CommandDockWidget* dock_ = nullptr;
+  ExportPopoverWidget* popover_ = nullptr;
+
+  // What was last shown, to repaint only on change.
+  PreparedScene prepared_;
+  std::optional<std::uint64_t> preparedDrawCount_;
+  std::uint64_t preparedCount_ = 0;
+  std::optional<Bounds> shownViewBox_;
+  std::uint64_t shownDrawCount_ = 0;
+  bool syncScheduled_ = false;
+
+  std::optional<QPointF> pressAt_;  // a left press that may become a click
+  mutable std::string logoSource_;
+  mutable QImage logo_;
+};
+
+}  // namespace varno

@@ -1,0 +1,246 @@
+// The drawing of a whole diagram: the surface, its line-end markers and the five layers.
+#include "editor/render/diagram_renderer.h"
+
+#include <algorithm>
+
+#include "editor/model/categories.h"
+#include "editor/render/visibility.h"
+
+namespace varno {
+
+namespace {
+
+SceneNode makeMarker(std::string_view id, std::string_view className, double width, double height, Point ref,
+                     SceneNode shape) {
+  SceneNode marker("marker");
+  marker.addClass(className);
+  marker.setAttribute("id", id);
+  marker.setAttribute("viewBox", "0 0 " + std::to_string(static_cast<int>(width)) + " " +
+                                     std::to_string(static_cast<int>(height)));
+  marker.setNumber("refX", ref.x);
+  marker.setNumber("refY", ref.y);
+  marker.setNumber("markerWidth", width);
+  marker.setNumber("markerHeight", height);
+  marker.setAttribute("markerUnits", "userSpaceOnUse");
+  marker.setAttribute("orient", "auto");
+  marker.append(std::move(shape));
+  return marker;
+}
+
+SceneNode paintedPath(std::string_view data, Paint paint) {
+  SceneNode path = makePath(data);
+  path.paint = std::move(paint);
+  return path;
+}
+
+bool isLayerOf(Category category, Category layer) { return category == layer; }
+
+}  // namespace
+
+const Theme& contextTheme(const RenderContext& context) {
+  return context.theme ? *context.theme : screenTheme();
+}
+
+bool isSelectedIn(const DiagramModel& model, std::string_view id) {
+  if (id.empty()) return false;
+  if (model.selectedId == id) return true;
+  return std::find(model.selectedIds.begin(), model.selectedIds.end(), id) != model.selectedIds.end();
+}
+
+std::string accessibleName(std::string_view type, std::string_view name, std::string_view id) {
+  const std::string_view shown = name.empty() ? id : name;
+  std::string out;
+  out.reserve(type.size() + 1 + shown.size());
+  out += type;
+  out += ' ';
+  out += shown;
+  return out;
+}
+
+void appendClassToken(std::string& out, std::string_view text, char replacement) {
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-') {
+      out.push_back(ch);
+    } else if ((c & 0xC0) != 0x80) {
+      out.push_back(replacement);  // one replacement per character, as classToken does
+    }
+  }
+}
+
+SceneNode lineEndMarkers(const Theme& theme) {
+  SceneNode defs("defs");
+  defs.append(makeMarker("varno-sequence-arrow", "varno-bpmn-sequence-marker", 12, 10, {11, 5},
+                         paintedPath("M 1 1 L 11 5 L 1 9 z", theme.partPaint(ThemePart::SequenceArrowHead))));
+  defs.append(makeMarker("varno-message-arrow", "varno-bpmn-message-marker", 12, 12, {10, 6},
+                         paintedPath("M 1 1 L 10 6 L 1 11", theme.partPaint(ThemePart::MessageArrowHead))));
+  SceneNode start = makeCircle({6, 6}, 4);
+  start.paint = theme.partPaint(ThemePart::MessageStartCircle);
+  defs.append(makeMarker("varno-message-start", "varno-bpmn-message-start-marker", 12, 12, {6, 6}, std::move(start)));
+  defs.append(makeMarker("varno-association-arrow", "varno-bpmn-association-marker", 12, 12, {10, 6},
+                         paintedPath("M 1 1 L 10 6 L 1 11", theme.partPaint(ThemePart::AssociationArrowHead))));
+  return defs;
+}
+
+SceneNode renderElement(const DiagramModel& model, const ElementRecord& element, const RenderContext& context) {
+  SceneNode node("g");
+  fillElementNode(node, model, element, context);
+  return node;
+}
+
+void fillElementNode(SceneNode& node, const DiagramModel& model, const ElementRecord& element,
+                     const RenderContext& context) {
+  const Theme& theme = contextTheme(context);
+  bool connectSource = !context.connectSourceId.empty() && context.connectSourceId == element.id;
+  bool selected = isSelectedIn(model, element.id);
+  // The class list written in one go: element, category, type token, then the state classes.
+  const std::string_view category = categoryName(element.category);
+  std::string& classes = node.classes;
+  classes.reserve(64 + element.type.size());
+  classes += "varno-bpmn-element varno-bpmn-";
+  classes += category;
+  classes += " varno-bpmn-type-";
+  appendClassToken(classes, element.type, '_');
+  if (connectSource) classes += " is-connect-source";
+  if (selected) classes += " is-selected";
+  node.attributes.reserve(5);
+  node.setAttribute(kElementIdAttribute, element.id);
+  node.setAttribute("tabindex", "0");
+  node.setAttribute("role", "button");
+  node.setAttribute("aria-label", accessibleName(element.type, element.name, element.id));
+  node.setStyleProperty("--kb-fill", element.colors.fill);
+  node.setStyleProperty("--kb-stroke", element.colors.stroke);
+  node.setStyleProperty("--kb-text", element.colors.text);
+  appendElementPrimitives(node, model, element, context);
+
+  if (selected) applySelectionPaint(node, theme);
+  if (connectSource && !node.children.empty()) node.children.front().paint.glow = theme.connectSourceGlow;
+}
+
+namespace {
+
+// How deep a shape sits inside others: a subprocess's child one deeper than the subprocess, a
+// boundary event one deeper than the activity it is attached to.
+int nestingDepth(const DiagramModel& model, const ElementRecord& element, int guard = 0) {
+  if (guard > 64) return 0;  // a broken chain of parents
+  const ElementRecord* outer = nullptr;
+  if (element.parentSubprocessId) outer = model.element(*element.parentSubprocessId);
+  if (element.type == "boundaryEvent") {
+    if (const std::string* host = element.attrs.find("attachedToRef")) {
+      if (const ElementRecord* activity = model.element(*host)) outer = activity;
+    }
+  }
+  if (outer == nullptr || outer == &element) return 0;
+  return nestingDepth(model, *outer, guard + 1) + 1;
+}
+
+// The elements in the order they are painted: model order, except that a shape never lies under
+// the subprocess that holds it or the activity it is attached to, so the reader's grouping by
+// type cannot hide a subprocess's content or a boundary event.
+std::vector<const ElementRecord*> paintOrder(const DiagramModel& model, std::vector<const ElementRecord*> elements) {
+  std::vector<int> depth(elements.size());
+  bool nested = false;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    depth[i] = nestingDepth(model, *elements[i]);
+    nested = nested || depth[i] > 0;
+  }
+  if (!nested) return elements;
+  std::vector<std::size_t> order(elements.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return depth[a] < depth[b]; });
+  std::vector<const ElementRecord*> sorted;
+  sorted.reserve(elements.size());
+  for (std::size_t i : order) sorted.push_back(elements[i]);
+  return sorted;
+}
+
+}  // namespace
+
+std::vector<SceneNode> renderLayers(const DiagramModel& model, const RenderContext& context) {
+  SceneNode pools = makeGroup("varno-bpmn-layer varno-bpmn-pools");
+  SceneNode lanes = makeGroup("varno-bpmn-layer varno-bpmn-lanes");
+  SceneNode edges = makeGroup("varno-bpmn-layer varno-bpmn-edges");
+  SceneNode shapes = makeGroup("varno-bpmn-layer varno-bpmn-shapes");
+  SceneNode tools = makeGroup("varno-bpmn-layer varno-bpmn-tools");
+
+  const std::vector<const ElementRecord*> elements = paintOrder(model, visibleElements(model));
+  const std::vector<const FlowRecord*> flows = visibleFlows(model);
+  // Every node is built in its place in its layer.
+  const auto layerOf = [&](Category category) -> SceneNode* {
+    if (isLayerOf(category, Category::Container)) return nullptr;
+    if (category == Category::Pool) return &pools;
+    if (category == Category::Lane) return &lanes;
+    return &shapes;
+  };
+  std::size_t counts[3] = {0, 0, 0};  // pools, lanes, shapes
+  for (const ElementRecord* element : elements) {
+    if (const SceneNode* layer = layerOf(element->category))
+      ++counts[layer == &pools ? 0 : layer == &lanes ? 1 : 2];
+  }
+  pools.children.reserve(counts[0]);
+  lanes.children.reserve(counts[1]);
+  shapes.children.reserve(counts[2]);
+  for (const ElementRecord* element : elements) {
+    if (SceneNode* layer = layerOf(element->category))
+      fillElementNode(layer->children.emplace_back("g"), model, *element, context);
+  }
+  edges.children.reserve(flows.size());
+  const DefaultFlowIndex defaults(model);
+  for (const FlowRecord* flow : flows)
+    fillFlowNode(edges.children.emplace_back("g"), model, *flow, context, defaults.isDefault(*flow));
+
+  std::vector<SceneNode> layers;
+  layers.reserve(5);
+  layers.push_back(std::move(pools));
+  layers.push_back(std::move(lanes));
+  layers.push_back(std::move(edges));
+  layers.push_back(std::move(shapes));
+  layers.push_back(std::move(tools));
+  return layers;
+}
+
+SceneNode renderDiagram(const DiagramModel& model, const RenderContext& context) {
+  const Theme& theme = contextTheme(context);
+  SceneNode svg("svg");
+  svg.addClass("varno-bpmn-svg");
+  svg.setAttribute("xmlns", kSvgNamespace);
+  svg.setAttribute("role", "img");
+  svg.setAttribute("aria-label", kDiagramAccessibleName);
+  svg.paint.fontFamily = theme.fontFamily;
+  svg.paint.letterSpacing = 0;
+  svg.children.reserve(6);  // the markers and the five layers
+  svg.append(lineEndMarkers(theme));
+  for (SceneNode& layer : renderLayers(model, context)) svg.children.push_back(std::move(layer));
+  return svg;
+}
+
+SceneNode brandOverlay(std::string_view logoSrc) {
+  SceneNode link("a");
+  link.addClass("varno-bpmn-brand");
+  link.setAttribute("href", kBrandSiteUrl);
+  link.setAttribute("target", "_blank");
+  link.setAttribute("rel", "noopener noreferrer");
+  link.setAttribute("aria-label", kBrandSiteLabel);
+  // Pinned to the shell's bottom-right corner; it does not follow pans and zooms.
+  link.setAttribute("style",
+                    "position: absolute; right: 14px; bottom: 12px; width: 150px; min-height: 38px; "
+                    "padding: 5px 8px; box-sizing: border-box; border: 1px solid rgba(148,163,184,.55); "
+                    "border-radius: 7px; background: rgba(255,255,255,0.859); "
+                    "box-shadow: 0 8px 24px rgba(15,23,42,.12); backdrop-filter: blur(8px);");
+  if (!logoSrc.empty()) {
+    SceneNode image("img");
+    image.addClass("varno-bpmn-brand-logo");
+    image.setAttribute("src", logoSrc);
+    image.setAttribute("alt", "Varno");
+    image.setAttribute("style", "max-width: 132px; max-height: 30px; object-fit: contain;");
+    link.append(std::move(image));
+  } else {
+    SceneNode text("span");
+    text.addClass("varno-bpmn-brand-text");
+    text.text = std::string(kBrandSiteUrl);
+    link.append(std::move(text));
+  }
+  return link;
+}
+
+}  // namespace varno

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "editor/model/diagram_model.h"
+
+namespace varno {
+
+// The stored view box of a new editor and of an empty diagram.
+inline constexpr Bounds kInitialViewBox{0, 0, 1200, 800};
+
+// The elements of a view drilled into `drilldownParent` (the top level when empty): everything
+// but declarations at the top level; drilled into a subprocess, its listed children (or the
+// subprocess alone when it lists none).
+std::vector<const ElementRecord*> visibleElements(const DiagramModel& model, std::string_view drilldownParent);
+
+// The flows of that view: all at the top level; drilled down, those whose ends are both visible.
+std::vector<const FlowRecord*> visibleFlows(const DiagramModel& model, std::string_view drilldownParent);
+
+// The smallest box around the bounds of every element of that view; (0, 0, 1200, 800) when
+// the view holds no element.
+Bounds contentBounds(const DiagramModel& model, std::string_view drilldownParent);
+
+// The same three for the view the model is drilled into.
+inline std::vector<const ElementRecord*> visibleElements(const DiagramModel& model) {
+  return visibleElements(model, model.drilldownParent);
+}
+inline std::vector<const FlowRecord*> visibleFlows(const DiagramModel& model) {
+  return visibleFlows(model, model.drilldownParent);
+}
+inline Bounds contentBounds(const DiagramModel& model) { return contentBounds(model, model.drilldownParent); }
+
+}  // namespace varno

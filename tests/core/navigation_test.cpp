@@ -1,0 +1,281 @@
+#include "editor/core/navigation.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "editor/core/bpmn_editor.h"
+#include "tests/core/editor_test_support.h"
+
+namespace varno {
+namespace {
+
+using testing::EditorFixture;
+using ::testing::ElementsAre;
+using testing::EventRecorder;
+
+void expectBounds(const Bounds& actual, const Bounds& expected) {
+  EXPECT_NEAR(actual.x, expected.x, 1e-9);
+  EXPECT_NEAR(actual.y, expected.y, 1e-9);
+  EXPECT_NEAR(actual.width, expected.width, 1e-9);
+  EXPECT_NEAR(actual.height, expected.height, 1e-9);
+}
+
+// ---- numbers
+
+TEST(NavigationNumbers, DisplayedViewBoxScalesAboutTheCentre) {
+  expectBounds(displayedViewBox({0, 0, 1200, 800}, 2), {300, 200, 600, 400});
+  expectBounds(displayedViewBox({0, 0, 1200, 800}, 0.5), {-600, -400, 2400, 1600});
+  expectBounds(displayedViewBox({10, 20, 300, 200}, 1), {10, 20, 300, 200});
+}
+
+TEST(NavigationNumbers, PixelsPerUnitAndScreenConversion) {
+  const Bounds box{0, 0, 400, 400};
+  const Bounds canvas{0, 0, 1000, 500};
+  EXPECT_DOUBLE_EQ(pixelsPerUnit(box, 1000, 500), 1.25);
+  // Drawn 500 pixels wide, centred with 250 pixels of margin on either side.
+  expectBounds(clientRectForSvgBounds(box, box, canvas), {250, 0, 500, 500});
+  const Point p = svgPointFromClient({250, 0}, box, canvas);
+  EXPECT_DOUBLE_EQ(p.x, 0);
+  EXPECT_DOUBLE_EQ(p.y, 0);
+  const Point q = svgPointFromClient({750, 500}, box, {0, 0, 1000, 500});
+  EXPECT_DOUBLE_EQ(q.x, 400);
+  EXPECT_DOUBLE_EQ(q.y, 400);
+  // The canvas's own screen position is taken off.
+  const Point r = svgPointFromClient({350, 60}, box, {100, 60, 1000, 500});
+  EXPECT_DOUBLE_EQ(r.x, 0);
+  EXPECT_DOUBLE_EQ(r.y, 0);
+
+  struct Case {
+    const char* reason;
+    Bounds box;
+    double width, height, expected;
+  };
+  const Case cases[] = {
+      {"canvas not laid out", {0, 0, 1200, 800}, 0, 0, 1},
+      {"zero width only", {0, 0, 400, 200}, 0, 400, 1},
+      {"tiny box counts as 1 unit", {0, 0, 0.5, 0.5}, 300, 200, 200},
+      {"ratio never below 0.0001", {0, 0, 1e9, 1e9}, 10, 10, 0.0001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    EXPECT_DOUBLE_EQ(pixelsPerUnit(c.box, c.width, c.height), c.expected);
+  }
+}
+
+TEST(NavigationNumbers, FittedViewBoxKeepsTheMarginAndTheMinimumSize) {
+  expectBounds(fittedViewBox({100, 100, 1000, 500}), {30, 30, 1140, 640});
+  expectBounds(fittedViewBox({0, 0, 36, 36}), {-70, -70, 320, 240});
+  expectBounds(fittedViewBox(kInitialViewBox), {-70, -70, 1340, 940});
+}
+
+// ---- the editor's view
+
+class EditorNavigation : public ::testing::Test {
+ protected:
+  void SetUp() override { f.editor->importModel(testing::smallProcess()); }
+  EditorFixture f;
+};
+
+TEST_F(EditorNavigation, ZoomStepsAreClamped) {
+  Canvas& canvas = f.editor->canvas();
+  for (int i = 0; i < 3; ++i) f.editor->zoomIn();
+  EXPECT_NEAR(f.editor->scale(), 1.728, 1e-12);
+  canvas.zoom(3.5);
+  f.editor->zoomIn();
+  EXPECT_EQ(f.editor->scale(), 4);
+  canvas.zoom(0.2);
+  f.editor->zoomOut();
+  EXPECT_EQ(f.editor->scale(), 0.2);
+  EXPECT_EQ(canvas.zoom(std::numeric_limits<double>::quiet_NaN()), 0.2);
+  EXPECT_EQ(canvas.zoom("bigger"), 0.2);
+  EXPECT_EQ(canvas.zoom(-3), 0.2);
+  EXPECT_EQ(canvas.zoom(12), 4);
+}
+
+TEST_F(EditorNavigation, ZoomWritesTheRoundedDisplayedBoxWithoutAnEvent) {
+  EventRecorder events(f.editor->eventBus(), testing::kEditorEvents);
+  f.editor->canvas().viewbox({.x = 0, .y = 0, .width = 1200, .height = 800});
+  f.editor->canvas().zoom(3);
+  ASSERT_TRUE(f.editor->surface()->viewBox);
+  expectBounds(*f.editor->surface()->viewBox, {400, 266.67, 400, 266.67});
+  EXPECT_TRUE(events.entries.empty());
+}
+
+TEST_F(EditorNavigation, FitFramesTheContentAtScaleOne) {
+  f.editor->canvas().zoom(2);
+  EXPECT_EQ(f.editor->canvas().zoom("fit-viewport"), 1);
+  // Content spans (100, 80) to (436, 160).
+  expectBounds(f.editor->viewBox(), {30, 10, 476, 240});
+
+  EditorFixture empty;
+  empty.editor->importModel(std::make_unique<DiagramModel>());
+  expectBounds(empty.editor->viewBox(), {-70, -70, 1340, 940});
+
+  auto single = std::make_unique<DiagramModel>();
+  testing::addElement(*single, "startEvent", {0, 0, 36, 36});
+  empty.editor->importModel(std::move(single));
+  expectBounds(empty.editor->viewBox(), {-70, -70, 320, 240});
+}
+
+TEST(ContentBounds, ProcessesWithoutAShapeDoNotCount) {
+  DiagramModel model;
+  testing::addElement(model, "task", {500, 400, 100, 80});
+  const std::string process = testing::addElement(model, "process", {150, 120, 120, 80});
+  expectBounds(contentBounds(model), {500, 400, 100, 80});
+
+  // One that the file gives a shape is part of the picture.
+  model.element(process)->di = DiShape{.x = 150, .y = 120, .width = 120, .height = 80};
+  expectBounds(contentBounds(model), {150, 120, 450, 360});
+}
+
+TEST_F(EditorNavigation, ViewboxMergesGivenFieldsAndAnswersTheStoredBox) {
+  Canvas& canvas = f.editor->canvas();
+  canvas.zoom(2);
+  const Bounds before = f.editor->viewBox();
+  const Bounds merged = canvas.viewbox({.x = 5, .height = std::numeric_limits<double>::infinity()});
+  EXPECT_EQ(merged, (Bounds{5, before.y, before.width, before.height}));
+  EXPECT_EQ(canvas.viewbox(), merged);  // stored, not displayed
+}
+
+TEST_F(EditorNavigation, WheelPansByPixelsOrZoomsWithControl) {
+  f.editor->canvas().viewbox({.x = 0, .y = 0, .width = 400, .height = 400});
+  f.editor->setCanvasRect({0, 0, 500, 500});  // 1.25 pixels per unit
+  EventRecorder events(f.editor->eventBus(), {"canvas.pan", "canvas.zoom"});
+  EXPECT_TRUE(f.editor->handleWheel({.deltaX = 0, .deltaY = 100}));
+  EXPECT_DOUBLE_EQ(f.editor->viewBox().y, 80);
+  EXPECT_EQ(f.editor->scale(), 1);
+
+  EXPECT_TRUE(f.editor->handleWheel({.deltaX = 0, .deltaY = 100, .ctrl = true}));
+  EXPECT_NEAR(f.editor->scale(), 1 / 1.1, 1e-12);
+  EXPECT_TRUE(f.editor->handleWheel({.deltaX = 0, .deltaY = 0, .meta = true}));  // zero zooms out too
+  EXPECT_NEAR(f.editor->scale(), 1 / 1.21, 1e-12);
+  EXPECT_TRUE(f.editor->handleWheel({.deltaX = 0, .deltaY = -3, .ctrl = true}));
+  EXPECT_NEAR(f.editor->scale(), 1 / 1.1, 1e-12);
+
+  ASSERT_THAT(events.names(), ElementsAre("canvas.pan", "canvas.zoom", "canvas.zoom", "canvas.zoom"));
+  EXPECT_EQ(events.entries[0].payload.get<Bounds>("viewbox")->y, 80);
+  EXPECT_NEAR(*events.entries[3].payload.get<double>("scale"), 1 / 1.1, 1e-12);
+}
+
+TEST_F(EditorNavigation, PointerPanFollowsThePointerAndEndsWithAnEvent) {
+  f.editor->canvas().viewbox({.x = 0, .y = 0, .width = 400, .height = 400});
+  f.editor->setCanvasRect({0, 0, 1000, 500});  // 0.8 units per pixel
+  EventRecorder events(f.editor->eventBus(), {"canvas.pan", "canvas.pan.end"});
+  ASSERT_TRUE(
+      f.editor->navigationPointerDown({.clientX = 500, .clientY = 200, .button = PointerButton::Middle}));
+  EXPECT_TRUE(f.editor->surface()->panning);
+  EXPECT_TRUE(f.editor->pan({.clientX = 600, .clientY = 150}));
+  EXPECT_DOUBLE_EQ(f.editor->viewBox().x, -80);
+  EXPECT_DOUBLE_EQ(f.editor->viewBox().y, 40);
+  EXPECT_TRUE(f.editor->pan({.clientX = 400, .clientY = 200}));
+  EXPECT_DOUBLE_EQ(f.editor->viewBox().x, 80);
+  EXPECT_TRUE(f.editor->endPan({}));
+  EXPECT_FALSE(f.editor->panState());
+  EXPECT_FALSE(f.editor->surface()->panning);
+  EXPECT_FALSE(f.editor->pan({.clientX = 0, .clientY = 0}));
+  EXPECT_FALSE(f.editor->endPan({}));
+  ASSERT_THAT(events.names(), ElementsAre("canvas.pan.end"));
+  EXPECT_EQ(*events.entries[0].payload.get<Bounds>("viewbox"), f.editor->viewBox());
+}
+
+TEST(EditorPanButtons, WhichPressesStartAPan) {
+  struct Case {
+    const char* reason;
+    bool edit;
+    std::string tool;
+    PointerButton button;
+    bool pans;
+  };
+  const Case cases[] = {
+      {"middle button in view mode", false, "select", PointerButton::Middle, true},
+      {"middle button in edit mode", true, "lasso", PointerButton::Middle, true},
+      {"left button in view mode", false, "hand", PointerButton::Left, false},
+      {"left button with the hand tool", true, "hand", PointerButton::Left, true},
+      {"left button with the select tool", true, "select", PointerButton::Left, false},
+      {"right button with the hand tool", true, "hand", PointerButton::Right, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    EditorFixture f(c.edit);
+    f.editor->importModel(testing::smallProcess());
+    f.editor->setActiveTool(c.tool);
+    EXPECT_EQ(f.editor->navigationPointerDown({.clientX = 10, .clientY = 10, .button = c.button}), c.pans);
+  }
+  EditorFixture undrawn;
+  EXPECT_FALSE(undrawn.editor->startPan({.button = PointerButton::Middle}));  // no surface yet
+}
+
+TEST_F(EditorNavigation, DrillingDownShowsTheSubprocessContentAndDrillingUpFitsTheWhole) {
+  DiagramModel& model = *f.editor->model();
+  ElementDescriptor sub;
+  sub.type = "subProcess";
+  sub.bounds = Bounds{600, 300, 120, 80};
+  const std::string empty = createElementRecord(model, sub).id;
+  sub.bounds = Bounds{800, 300, 120, 80};
+  const std::string full = createElementRecord(model, sub).id;
+  ElementDescriptor child;
+  child.type = "task";
+  child.parentSubprocessId = full;
+  child.bounds = Bounds{1000, 1000, 100, 80};
+  const std::string a = createElementRecord(model, child).id;
+  child.bounds = Bounds{1200, 1000, 100, 80};
+  const std::string b = createElementRecord(model, child).id;
+  testing::addFlow(model, a, b);
+  f.editor->fit();
+  const Bounds whole = f.editor->viewBox();
+
+  EventRecorder events(f.editor->eventBus(), {"subprocess.drilldown", "subprocess.drillup"});
+  ASSERT_TRUE(f.editor->drillDownSubprocess(empty));
+  ASSERT_EQ(f.editor->visibleElements().size(), 1u);
+  EXPECT_EQ(f.editor->visibleElements()[0]->id, empty);
+  EXPECT_TRUE(f.editor->visibleFlows().empty());
+  expectBounds(f.editor->viewBox(), {530, 230, 320, 240});
+
+  ASSERT_TRUE(f.editor->drillDownSubprocess(full));  // replaces the level
+  std::vector<std::string> ids;
+  for (const ElementRecord* e : f.editor->visibleElements()) ids.push_back(e->id);
+  EXPECT_THAT(ids, ElementsAre(a, b));
+  ASSERT_EQ(f.editor->visibleFlows().size(), 1u);
+  expectBounds(f.editor->viewBox(), {930, 930, 440, 240});
+  EXPECT_FALSE(f.editor->drillDownSubprocess("missing"));
+
+  f.editor->drillUp();
+  EXPECT_EQ(f.editor->model()->drilldownParent, "");
+  EXPECT_EQ(f.editor->viewBox(), whole);
+  EXPECT_EQ(f.editor->visibleFlows().size(), 3u);
+  ASSERT_THAT(events.names(),
+              ElementsAre("subprocess.drilldown", "subprocess.drilldown", "subprocess.drillup"));
+  EXPECT_EQ(*events.entries[0].payload.get<const ElementRecord*>("element"),
+            f.editor->model()->element(empty));
+  EXPECT_EQ(*events.entries[2].payload.get<std::string>("parent"), full);
+}
+
+TEST_F(EditorNavigation, MarkersLiveOnDrawnNodesUntilTheNextDraw) {
+  Canvas& canvas = f.editor->canvas();
+  EXPECT_TRUE(canvas.addMarker("task_1", "is-highlighted"));
+  EXPECT_TRUE(canvas.addMarker("Flow_1", "is-highlighted"));
+  EXPECT_FALSE(canvas.addMarker("missing", "is-highlighted"));
+  EXPECT_THAT(canvas.markers("task_1"), ElementsAre("is-highlighted"));
+  EXPECT_TRUE(canvas.removeMarker("Flow_1", "is-highlighted"));
+  EXPECT_FALSE(canvas.removeMarker("Flow_1", "is-highlighted"));
+  f.editor->draw();
+  EXPECT_TRUE(canvas.markers("task_1").empty());
+}
+
+TEST_F(EditorNavigation, ScreenConversionFollowsTheView) {
+  f.editor->setCanvasRect({20, 40, 1000, 500});
+  f.editor->canvas().viewbox({.x = 0, .y = 0, .width = 400, .height = 400});
+  const Point p = f.editor->svgPointFromClient({270, 40});
+  EXPECT_DOUBLE_EQ(p.x, 0);
+  EXPECT_DOUBLE_EQ(p.y, 0);
+  expectBounds(f.editor->clientRectForSvgBounds({200, 200, 40, 40}), {520, 290, 50, 50});
+  EXPECT_DOUBLE_EQ(f.editor->viewUnitsPerPixel().x, 0.8);
+  f.editor->canvas().zoom(2);  // a box of 200 x 200 now fills 500 pixels
+  EXPECT_DOUBLE_EQ(f.editor->viewUnitsPerPixel().y, 0.4);
+}
+
+}  // namespace
+}  // namespace varno
