@@ -219,7 +219,7 @@ void BpmnEditor::draw() {
   // Flows that have no route yet get one; routed flows are left alone.
   routeFlows(*model_);
   surface_->markers.clear();
-  RenderContext context;
+  RenderContext context = withViewOf(*model_);
   context.editMode = isEditMode();
   context.connectSourceId = globalConnectSourceId_;
   context.createTargetFlowId = createPreviewTargetFlowId_;

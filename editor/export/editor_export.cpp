@@ -29,22 +29,13 @@ SvgExportSource sourceOf(BpmnEditor& editor, const SceneNode* drawing) {
 }  // namespace
 
 std::optional<SceneNode> exportDrawing(BpmnEditor& editor) {
-  DiagramModel* model = editor.model();
+  const DiagramModel* model = editor.model();
   if (!editor.scene() || !model) return std::nullopt;
-  // Drawn without the selection so that no selection paint reaches the file; the selection
-  // is put back at once and its class added to the drawn nodes.
-  std::string selectedId = std::exchange(model->selectedId, {});
-  std::vector<std::string> selectedIds = std::exchange(model->selectedIds, {});
-  SceneNode drawing;
-  try {
-    drawing = renderDiagram(*model, {.editMode = editor.isEditMode(), .theme = &exportTheme()});
-  } catch (...) {
-    model->selectedId = std::move(selectedId);
-    model->selectedIds = std::move(selectedIds);
-    throw;
-  }
-  model->selectedId = std::move(selectedId);
-  model->selectedIds = std::move(selectedIds);
+  // Drawn without the selection so that no selection paint reaches the file; the selection's
+  // class is then added to the drawn nodes.
+  RenderContext context{.editMode = editor.isEditMode(), .theme = &exportTheme()};
+  context.drilldownParent = model->drilldownParent;
+  SceneNode drawing = renderDiagram(*model, context);
   markSelected(drawing, model->selectedId, model->selectedIds);
   return drawing;
 }

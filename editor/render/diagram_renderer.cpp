@@ -41,10 +41,17 @@ const Theme& contextTheme(const RenderContext& context) {
   return context.theme ? *context.theme : screenTheme();
 }
 
-bool isSelectedIn(const DiagramModel& model, std::string_view id) {
+bool isSelectedIn(const RenderContext& context, std::string_view id) {
   if (id.empty()) return false;
-  if (model.selectedId == id) return true;
-  return std::find(model.selectedIds.begin(), model.selectedIds.end(), id) != model.selectedIds.end();
+  if (context.selectedId == id) return true;
+  return std::find(context.selectedIds.begin(), context.selectedIds.end(), id) != context.selectedIds.end();
+}
+
+RenderContext withViewOf(const DiagramModel& model, RenderContext context) {
+  context.drilldownParent = model.drilldownParent;
+  context.selectedId = model.selectedId;
+  context.selectedIds = model.selectedIds;
+  return context;
 }
 
 std::string accessibleName(std::string_view type, std::string_view name, std::string_view id) {
@@ -92,7 +99,7 @@ void fillElementNode(SceneNode& node, const DiagramModel& model, const ElementRe
                      const RenderContext& context) {
   const Theme& theme = contextTheme(context);
   bool connectSource = !context.connectSourceId.empty() && context.connectSourceId == element.id;
-  bool selected = isSelectedIn(model, element.id);
+  bool selected = isSelectedIn(context, element.id);
   // The class list written in one go: element, category, type token, then the state classes.
   const std::string_view category = categoryName(element.category);
   std::string& classes = node.classes;
@@ -163,8 +170,8 @@ std::vector<SceneNode> renderLayers(const DiagramModel& model, const RenderConte
   SceneNode shapes = makeGroup("varno-bpmn-layer varno-bpmn-shapes");
   SceneNode tools = makeGroup("varno-bpmn-layer varno-bpmn-tools");
 
-  const std::vector<const ElementRecord*> elements = paintOrder(model, visibleElements(model));
-  const std::vector<const FlowRecord*> flows = visibleFlows(model);
+  const std::vector<const ElementRecord*> elements = paintOrder(model, visibleElements(model, context.drilldownParent));
+  const std::vector<const FlowRecord*> flows = visibleFlows(model, context.drilldownParent);
   // Every node is built in its place in its layer.
   const auto layerOf = [&](Category category) -> SceneNode* {
     if (isLayerOf(category, Category::Container)) return nullptr;

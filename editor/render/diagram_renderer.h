@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,12 @@ enum class CreateTargetState { None, Valid, Invalid };
 // the same input always gives the same scene.
 struct RenderContext {
   bool editMode = false;        // "edit" mode rather than "view"
+  // The view being drawn: the subprocess drilled into (the top level when empty), the primary
+  // selection (elements and flows) and every selected element. The renderer reads these here,
+  // never from the model.
+  std::string_view drilldownParent;
+  std::string_view selectedId;
+  std::span<const std::string> selectedIds;
   const Theme* theme = nullptr;  // screenTheme() when null
   std::string connectSourceId;      // chosen source of the global connect tool
   std::string createTargetFlowId;   // flow under the create tool
@@ -34,6 +41,9 @@ struct RenderContext {
 // shapes, tools) filled with the visible elements and flows of the model. The tools layer is
 // left empty.
 SceneNode renderDiagram(const DiagramModel& model, const RenderContext& context = {});
+
+// `context` with the drill-down and selection the model holds: what the editor shows.
+RenderContext withViewOf(const DiagramModel& model, RenderContext context = {});
 
 // The five layer groups in drawing order, without the surface around them.
 std::vector<SceneNode> renderLayers(const DiagramModel& model, const RenderContext& context = {});
@@ -91,8 +101,8 @@ SceneNode brandOverlay(std::string_view logoSrc);
 
 // The theme the context names.
 const Theme& contextTheme(const RenderContext& context);
-// Whether the element or flow id is selected in the model.
-bool isSelectedIn(const DiagramModel& model, std::string_view id);
+// Whether the element id is the primary selection or one of the selected elements.
+bool isSelectedIn(const RenderContext& context, std::string_view id);
 // Appends `text` as a class name token: every character outside ASCII letters, digits, "_" and
 // "-" replaced by `replacement` (the text classToken answers, without a string of its own).
 void appendClassToken(std::string& out, std::string_view text, char replacement);

@@ -89,10 +89,10 @@ SceneNode renderFlow(const DiagramModel& model, const FlowRecord& flow, const Re
   return node;
 }
 
-void fillFlowNode(SceneNode& node, const DiagramModel& model, const FlowRecord& flow,
+void fillFlowNode(SceneNode& node, const DiagramModel& /*model*/, const FlowRecord& flow,
                   const RenderContext& context, bool isDefault) {
   const Theme& theme = contextTheme(context);
-  bool selected = !model.selectedId.empty() && model.selectedId == flow.id;
+  bool selected = !context.selectedId.empty() && context.selectedId == flow.id;
   bool createTarget = !context.createTargetFlowId.empty() && context.createTargetFlowId == flow.id &&
                       context.createTargetState != CreateTargetState::None;
   bool createValid = createTarget && context.createTargetState == CreateTargetState::Valid;

@@ -77,7 +77,7 @@ TEST(LabelLayout, FitShrinksUntilTheLinesFit) {
 
 struct Scene {
   DiagramModel model;
-  SceneNode render(const RenderContext& context = {}) const { return renderDiagram(model, context); }
+  SceneNode render(const RenderContext& context = {}) const { return renderDiagram(model, withViewOf(model, context)); }
 };
 
 TEST(DiagramRenderer, LabelsOfUnnamedElements) {
@@ -412,6 +412,30 @@ TEST(DiagramRenderer, SelectionPaint) {
   EXPECT_EQ(findByClass(edge, "varno-bpmn-flow-hit")->paint.strokeWidth, 24);
   EXPECT_EQ(findByClass(edge, "varno-bpmn-flow-path")->attribute("marker-end"), "url(#varno-sequence-arrow)");
   EXPECT_EQ(findByClass(edge, "varno-bpmn-flow-label")->attribute(kLabelForAttribute), flow);
+}
+
+TEST(DiagramRenderer, SelectionAndDrillDownComeFromTheContextNotTheModel) {
+  Scene s;
+  const std::string task = addElement(s.model, "task", {0, 0, 100, 80});
+  const std::string sub = addElement(s.model, "subProcess", {200, 0, 200, 150});
+  s.model.selectedId = task;
+  s.model.drilldownParent = sub;
+
+  // A context that names neither draws the top level with nothing selected, whatever the model holds.
+  SceneNode root = renderDiagram(s.model, {});
+  ASSERT_NE(findByElementId(root, task), nullptr);
+  EXPECT_FALSE(findByElementId(root, task)->hasClass("is-selected"));
+
+  const std::vector<std::string> selection{sub};
+  RenderContext context;
+  context.selectedIds = selection;
+  root = renderDiagram(s.model, context);
+  EXPECT_TRUE(findByElementId(root, sub)->hasClass("is-selected"));
+
+  context.drilldownParent = sub;
+  root = renderDiagram(s.model, context);
+  EXPECT_EQ(findByElementId(root, task), nullptr);
+  EXPECT_EQ(s.model.selectedId, task);  // the model is only read
 }
 
 TEST(DiagramRenderer, EditorDrawStoresTheScene) {
