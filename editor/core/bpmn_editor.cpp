@@ -161,17 +161,19 @@ bool BpmnEditor::captureHistory(std::string_view reason) {
 
 bool BpmnEditor::undo() {
   if (!model_ || !history_.canUndo()) return false;
-  history_.pushRedo(history_.snapshotOf(*model_));
-  const HistorySnapshot previous = *history_.popUndo();
-  restoreHistorySnapshot(previous, "history.undo");
+  historyLocked_ = true;  // listeners of what follows record no steps of their own
+  const ScopeExit unlock([this] { historyLocked_ = false; });
+  history_.undo(*model_);  // changes only the records that differ
+  showRestoredModel("history.undo");
   return true;
 }
 
 bool BpmnEditor::redo() {
   if (!model_ || !history_.canRedo()) return false;
-  history_.pushUndo(history_.snapshotOf(*model_));
-  const HistorySnapshot next = *history_.popRedo();
-  restoreHistorySnapshot(next, "history.redo");
+  historyLocked_ = true;  // listeners of what follows record no steps of their own
+  const ScopeExit unlock([this] { historyLocked_ = false; });
+  history_.redo(*model_);
+  showRestoredModel("history.redo");
   return true;
 }
 
@@ -181,10 +183,14 @@ void BpmnEditor::resetHistory() {
 }
 
 void BpmnEditor::restoreHistorySnapshot(const HistorySnapshot& snapshot, std::string_view eventName) {
+  if (!model_) return;
   historyLocked_ = true;
   const ScopeExit unlock([this] { historyLocked_ = false; });
-  model_ = snapshot.restore();
-  history_.matchedBy(snapshot);
+  history_.restore(snapshot, *model_);
+  showRestoredModel(eventName);
+}
+
+void BpmnEditor::showRestoredModel(std::string_view eventName) {
   draw();
   applyViewBox();
   eventBus_.fire(eventName, {{"model", static_cast<const DiagramModel*>(model_.get())}});

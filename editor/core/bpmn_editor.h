@@ -181,8 +181,8 @@ class BpmnEditor : public EditorAccess {
   bool redo();
   // Empties both stacks.
   void resetHistory();
-  // Replaces the model by the snapshot's content, keeping zoom and view box, and fires
-  // `eventName` {model} then "history.changed".
+  // Makes the model hold the snapshot's content (the same model object, only what differs
+  // changed), keeping zoom and view box, and fires `eventName` {model} then "history.changed".
   void restoreHistorySnapshot(const HistorySnapshot& snapshot, std::string_view eventName);
   // The snapshot of the current model, or none without a model.
   std::optional<HistorySnapshot> currentSnapshot();
@@ -266,6 +266,8 @@ class BpmnEditor : public EditorAccess {
   ImportResult showImported(std::unique_ptr<DiagramModel> model);
   void setScaleAndRedraw(double scale);
   void fireHistoryChanged();
+  // Draws the model a history step has just restored and tells the listeners.
+  void showRestoredModel(std::string_view eventName);
 
   EditorOptions options_;
   HostArea* container_ = nullptr;

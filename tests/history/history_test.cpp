@@ -541,8 +541,10 @@ TEST_F(EditorHistory, UndoThenRedoReturnsToTheSameContentAndANewChangeEmptiesRed
   moveTask(10);
   moveTask(10);
   const HistorySnapshot edited = *f.editor->currentSnapshot();
+  const DiagramModel* model = f.editor->model();
   EXPECT_TRUE(f.editor->undo());
   EXPECT_EQ(taskX(), 210);
+  EXPECT_EQ(f.editor->model(), model);  // restored in place: what holds the model stays valid
   EXPECT_TRUE(f.editor->redo());
   EXPECT_EQ(*f.editor->currentSnapshot(), edited);
   EXPECT_TRUE(f.editor->undo());
@@ -654,7 +656,7 @@ TEST_F(EditorHistory, ResetEmptiesBothStacks) {
   EXPECT_FALSE(*events.entries[0].payload.get<bool>("canRedo"));
 }
 
-TEST_F(EditorHistory, RestoringAnySnapshotReplacesTheModel) {
+TEST_F(EditorHistory, RestoringAnySnapshotBringsBackItsContent) {
   const HistorySnapshot original = *f.editor->currentSnapshot();
   moveTask(30);
   f.editor->model()->selectedIds = {"task_1"};
