@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/utf8.h"
 #include "editor/geometry/routing.h"
 
 namespace varno {
@@ -22,7 +23,7 @@ constexpr double kMovedLabelMinHeight = 12;
 Bounds labelBoxAt(const FlowRecord& flow, Point anchor) {
   const std::string_view text = flow.name.empty() ? std::string_view(flow.id) : std::string_view(flow.name);
   const double width = std::max(
-      kLabelMinWidth, std::min(kLabelMaxWidth, kLabelCharWidth * static_cast<double>(utf16Length(text))));
+      kLabelMinWidth, std::min(kLabelMaxWidth, kLabelCharWidth * static_cast<double>(utf16_length(text))));
   return {anchor.x + kLabelOffsetX, anchor.y + kLabelOffsetY, width, kLabelHeight};
 }
 
@@ -83,53 +84,6 @@ FlowRecord* moveFlowLabel(DiagramModel& model, std::string_view flowId, const La
   box.height = std::max(kMovedLabelMinHeight, finiteValue(placement.height).value_or(box.height));
   flow->labelBounds = box;
   return flow;
-}
-
-std::size_t utf16Length(std::string_view text) {
-  std::size_t units = 0;
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  auto continuation = [&](std::size_t at) {
-    return at < n && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
-  };
-  while (i < n) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    char32_t code = 0;
-    if (lead < 0x80) {
-      length = 1;
-      code = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      code = lead & 0x07;
-    }
-    bool valid = length > 0;
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      if (!continuation(i + k)) {
-        valid = false;
-        break;
-      }
-      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not characters.
-    if (valid && ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-                  (length == 4 && (code < 0x10000 || code > 0x10FFFF))))
-      valid = false;
-    if (!valid) {
-      ++units;
-      ++i;
-      continue;
-    }
-    units += code >= 0x10000 ? 2 : 1;
-    i += length;
-  }
-  return units;
 }
 
 }  // namespace varno

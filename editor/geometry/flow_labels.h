@@ -30,7 +30,4 @@ struct LabelPlacement {
 // Stores a label box for the flow; nothing when no flow has that id.
 FlowRecord* moveFlowLabel(DiagramModel& model, std::string_view flowId, const LabelPlacement& placement);
 
-// Number of UTF-16 code units of a UTF-8 text.
-std::size_t utf16Length(std::string_view text);
-
 }  // namespace varno

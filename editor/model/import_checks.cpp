@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "base/utf8.h"
 #include "editor/model/attribute_number.h"
 
 namespace varno {
@@ -18,29 +19,13 @@ namespace {
 // in UTF-8 text.
 constexpr char kNamespaceSeparator = '\xFF';
 
-// Length of the white-space character at the start of `text` (ASCII white space, the
-// no-break space, the byte order mark and the other Unicode space separators), or 0.
-std::size_t whiteSpaceLength(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  if (text.empty()) return 0;
-  const unsigned char c = byte(0);
-  if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') return 1;
-  if (c == 0xC2 && text.size() >= 2 && byte(1) == 0xA0) return 2;  // U+00A0
-  if (text.size() < 3) return 0;
-  const unsigned char c1 = byte(1), c2 = byte(2);
-  if (c == 0xEF && c1 == 0xBB && c2 == 0xBF) return 3;  // U+FEFF
-  if (c == 0xE1 && c1 == 0x9A && c2 == 0x80) return 3;  // U+1680
-  if (c == 0xE3 && c1 == 0x80 && c2 == 0x80) return 3;  // U+3000
-  if (c == 0xE2 && c1 == 0x80 && (c2 <= 0x8A || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF)) return 3;
-  if (c == 0xE2 && c1 == 0x81 && c2 == 0x9F) return 3;  // U+205F
-  return 0;
-}
-
+// True when the text holds nothing but the white space a JavaScript trim removes: ASCII white
+// space, the byte order mark, the Unicode space separators and the line and paragraph separators.
 bool onlyWhiteSpace(std::string_view text) {
-  while (!text.empty()) {
-    const std::size_t n = whiteSpaceLength(text);
-    if (n == 0) return false;
-    text.remove_prefix(n);
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Utf8Char c = decode_utf8_at(text, pos);
+    if (!is_trimmable_white_space(c.code_point)) return false;
+    pos += c.length;
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 
+#include "base/utf8.h"
 #include "editor/model/diagram_model.h"
 
 namespace varno {
@@ -36,60 +37,19 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
   });
 }
 
-// The code point starting at `i` and the number of bytes it takes; malformed bytes count as
-// one byte each.
-std::pair<char32_t, std::size_t> decodeAt(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  const std::size_t length = b0 < 0x80           ? 1
-                             : (b0 >> 5) == 0x6  ? 2
-                             : (b0 >> 4) == 0xE  ? 3
-                             : (b0 >> 3) == 0x1E ? 4
-                                                 : 1;
-  if (length == 1 || i + length > s.size()) return {b0, 1};
-  char32_t cp = b0 & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return {b0, 1};
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  return {cp, length};
-}
-
-// White space as a JavaScript trim sees it.
-bool isTrimmedSpace(char32_t c) {
-  return c == 0x09 || c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x20 || c == 0xA0 ||
-         c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000 || c == 0xFEFF;
-}
-
+// The text without the white space a JavaScript trim removes at either end.
 std::string_view trimSpace(std::string_view s) {
-  std::size_t start = 0;
-  while (start < s.size()) {
-    auto [cp, length] = decodeAt(s, start);
-    if (!isTrimmedSpace(cp)) break;
-    start += length;
+  while (!s.empty()) {
+    const Utf8Char c = decode_utf8_at(s, 0);
+    if (!is_trimmable_white_space(c.code_point)) break;
+    s.remove_prefix(c.length);
   }
-  std::size_t end = start;
-  for (std::size_t i = start; i < s.size();) {
-    auto [cp, length] = decodeAt(s, i);
-    i += length;
-    if (!isTrimmedSpace(cp)) end = i;
+  while (!s.empty()) {
+    const Utf8Char c = decode_last_utf8(s);
+    if (!is_trimmable_white_space(c.code_point)) break;
+    s.remove_suffix(c.length);
   }
-  return s.substr(start, end - start);
-}
-
-// The first `limit` UTF-16 code units of the text, never splitting a character.
-std::string_view firstUtf16Units(std::string_view s, std::size_t limit) {
-  std::size_t units = 0;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto [cp, length] = decodeAt(s, i);
-    const std::size_t width = cp > 0xFFFF ? 2 : 1;
-    if (units + width > limit) break;
-    units += width;
-    i += length;
-  }
-  return s.substr(0, i);
+  return s;
 }
 
 }  // namespace
@@ -152,7 +112,7 @@ std::string suggestedFileStem(std::string_view displayName) {
     if (u < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) c = '-';
   }
   while (!stem.empty() && (stem.back() == '.' || stem.back() == ' ')) stem.pop_back();
-  std::string result(firstUtf16Units(trimSpace(stem), 100));
+  std::string result(first_utf16_units(trimSpace(stem), 100));
   return result.empty() ? std::string("varno-bpmn") : result;
 }
 

@@ -180,6 +180,8 @@ TEST(ExportName, CleansTheUsersText) {
       {"name. . .", "name"},
       {"..", "varno-bpmn"},
       {"\xC2\xA0Sơ đồ\xC2\xA0", "Sơ đồ"},
+      {"\xEF\xBB\xBF\xE3\x80\x80plan\xE2\x80\xA9.", "plan"},
+      {"\xC2\x85name\xC2\x85", "\xC2\x85name\xC2\x85"},
       {longName, std::string(120, 'a')},
       {longVietnamese, std::string(119, 'x')},
   };

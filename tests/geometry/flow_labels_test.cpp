@@ -44,39 +44,6 @@ TEST(PathMiddlePoint, HalfwayAlongThePath) {
   EXPECT_EQ(flowMiddlePoint(flow), (Point{310, 240}));
 }
 
-TEST(Utf16Length, CountsCodeUnitsAndInvalidBytes) {
-  struct Case {
-    const char* what;
-    std::string text;
-    std::size_t expected;
-  };
-  const Case cases[] = {
-      {"empty", "", 0},
-      {"ASCII", "Approve", 7},
-      {"Vietnamese with diacritics", "Đồng ý", 6},
-      {"euro sign (three bytes)", "\xE2\x82\xAC", 1},
-      {"emoji outside the basic plane", "ok \xF0\x9F\x98\x80", 5},
-      {"stray continuation byte",
-       "a\x80"
-       "b",
-       3},
-      {"invalid lead byte", "\xFF", 1},
-      {"truncated sequence", "\xE2\x82", 2},
-      {"truncated sequence before ASCII",
-       "\xE2\x82"
-       "A",
-       3},
-      {"overlong slash", "\xC0\xAF", 2},
-      {"encoded surrogate", "\xED\xA0\x80", 3},
-      {"beyond U+10FFFF", "\xF4\x90\x80\x80", 4},
-      {"largest code point", "\xF4\x8F\xBF\xBF", 2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(utf16Length(c.text), c.expected);
-  }
-}
-
 TEST(FlowLabelBounds, BesideThePathMiddleAsWideAsTheText) {
   struct Case {
     const char* what;

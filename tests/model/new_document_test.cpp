@@ -76,6 +76,8 @@ TEST(NewDocument, SuggestedFileStem) {
       {std::string("tab\there") + '\x01', "tab-here-"},
       {"  spaced name . . .bpmn", "spaced name"},
       {"\xC2\xA0\xE3\x80\x80wide\xE3\x80\x80", "wide"},  // no-break and ideographic spaces trimmed
+      {"\xEF\xBB\xBFplan\xE2\x80\xA8.bpmn", "plan"},     // byte order mark and line separator trimmed
+      {"\xC2\x85next line\xC2\x85", "\xC2\x85next line\xC2\x85"},  // U+0085 is not trimmed
       {"report.bpmn.xml", "report.bpmn"},
       {"archive.tar", "archive.tar"},
       {std::string(150, 'x'), std::string(100, 'x')},
