@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -11,6 +13,7 @@
 #include "editor/geometry/lane_support.h"
 #include "editor/geometry/lanes.h"
 #include "editor/geometry/routing.h"
+#include "editor/model/diagram_planes.h"
 #include "editor/model/element_helpers.h"
 
 namespace varno {
@@ -78,6 +81,12 @@ DiagramModel& layoutMissingShapes(DiagramModel& model) {
     levelled = flow.type == "sequenceFlow" && missing.contains(flow.targetRef);
   }
   const auto level = levelled ? levelsFromStartEvents(model) : decltype(levelsFromStartEvents(model))();
+  // In a file that draws a diagram, what it leaves undrawn goes below that diagram, never over it.
+  double top = kGridTop;
+  double drawnBottom = -std::numeric_limits<double>::infinity();
+  for (const ElementRecord& e : model.elements)
+    if (e.di && std::isfinite(e.bounds.bottom())) drawnBottom = std::max(drawnBottom, e.bounds.bottom());
+  if (std::isfinite(drawnBottom)) top = std::max(top, drawnBottom + kGridRowStep / 2);
   std::map<std::size_t, std::size_t> rowsUsed;  // column -> elements placed in it so far
   std::size_t index = 0;
   for (ElementRecord& e : model.elements) {
@@ -89,7 +98,7 @@ DiagramModel& layoutMissingShapes(DiagramModel& model) {
     const std::size_t row = rowsUsed[column]++;
     const Bounds size = defaultBounds(e.type, 0);
     e.bounds = {kGridLeft + static_cast<double>(column) * kGridColumnStep,
-                kGridTop + static_cast<double>(row) * kGridRowStep, size.width, size.height};
+                top + static_cast<double>(row) * kGridRowStep, size.width, size.height};
   }
   return model;
 }
@@ -110,17 +119,27 @@ void placeLanesWithoutShape(DiagramModel& model) {
     if (e.category != Category::Lane || !e.di || e.parentLaneId) continue;
     auto pool = poolOfProcess.find(e.containerId);
     if (pool == poolOfProcess.end()) continue;
-    auto [at, inserted] = nextY.try_emplace(pool->second, e.bounds.bottom());
-    if (!inserted) at->second = std::max(at->second, e.bounds.bottom());
+    const double end = isVerticalContainer(model.elements[pool->second]) ? e.bounds.right() : e.bounds.bottom();
+    auto [at, inserted] = nextY.try_emplace(pool->second, end);
+    if (!inserted) at->second = std::max(at->second, end);
   }
   for (ElementRecord& lane : model.elements) {
     if (lane.category != Category::Lane || lane.di || lane.parentLaneId) continue;
     auto pool = poolOfProcess.find(lane.containerId);
     if (pool == poolOfProcess.end()) continue;
     const Bounds& p = model.elements[pool->second].bounds;
+    const double height = defaultBounds("lane", 0).height;
+    if (isVerticalContainer(model.elements[pool->second])) {
+      // A vertical pool's lanes stand side by side, right of the drawn ones, below its band.
+      const double band = containerBandDepth(model.elements[pool->second]);
+      auto [at, inserted] = nextY.try_emplace(pool->second, p.x);
+      lane.bounds = {at->second, p.y + band, height, std::max(p.height - band, 0.0)};
+      at->second += height;
+      setVerticalContainer(lane, true);
+      continue;
+    }
     const double band = effectiveLabelWidth(model.elements[pool->second]);
     auto [at, inserted] = nextY.try_emplace(pool->second, p.y);
-    const double height = defaultBounds("lane", 0).height;
     lane.bounds = {p.x + band, at->second, std::max(p.width - band, 0.0), height};
     at->second += height;
   }
@@ -129,6 +148,9 @@ void placeLanesWithoutShape(DiagramModel& model) {
 }  // namespace
 
 DiagramModel& placePoolsWithoutShape(DiagramModel& model) {
+  // A pool without a shape joins the main plane: only what that plane draws counts.
+  const PlaneLookup planes(model);
+  const auto onMainPlane = [&](const ElementRecord& e) { return planes.planeOf(e) == planes.mainPlane(); };
   std::vector<std::size_t> shapeless;
   double bottom = 0;
   bool anyShape = false;
@@ -136,7 +158,7 @@ DiagramModel& placePoolsWithoutShape(DiagramModel& model) {
     const ElementRecord& e = model.elements[i];
     if (e.category == Category::Pool && !e.di) {
       shapeless.push_back(i);
-    } else if (e.di && e.category != Category::Container) {
+    } else if (e.di && e.category != Category::Container && onMainPlane(e)) {
       bottom = anyShape ? std::max(bottom, e.bounds.y + e.bounds.height) : e.bounds.y + e.bounds.height;
       anyShape = true;
     }
@@ -167,7 +189,7 @@ DiagramModel& placePoolsWithoutShape(DiagramModel& model) {
     };
     if (!process.empty()) {
       for (const ElementRecord& e : model.elements) {
-        if (!e.di || e.containerId != process || e.parentSubprocessId) continue;
+        if (!e.di || e.containerId != process || e.parentSubprocessId || !onMainPlane(e)) continue;
         if (e.category == Category::Lane) {
           if (!e.parentLaneId) extend(lanes, e.bounds);
         } else if (e.category != Category::Pool && e.category != Category::Container) {
@@ -190,6 +212,7 @@ DiagramModel& placePoolsWithoutShape(DiagramModel& model) {
 }
 
 DiagramModel& linkLanes(DiagramModel& model) {
+  const PlaneLookup planes(model);
   std::vector<std::size_t> lanes;
   std::vector<std::size_t> pools;
   std::unordered_map<std::string_view, std::size_t> poolOfProcess;
@@ -218,8 +241,10 @@ DiagramModel& linkLanes(DiagramModel& model) {
       continue;
     }
     const Bounds& b = lane.bounds;
+    const std::string_view lanePlane = planes.planeOf(lane);
     std::optional<std::size_t> best;
     for (std::size_t p : pools) {
+      if (planes.planeOf(model.elements[p]) != lanePlane) continue;  // drawn on another diagram
       const Bounds& pool = model.elements[p].bounds;
       if (!pool.containsFully(b) && !pool.contains(b.center())) continue;
       if (!best || pool.area() < model.elements[*best].bounds.area()) best = p;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 
+#include "editor/model/container_orientation.h"
 #include "editor/model/element_helpers.h"
 
 namespace varno {
@@ -92,10 +93,16 @@ Bounds containerVisualBounds(const DiagramModel& model, const ElementRecord& ele
     if (!pool || e.bounds.area() < pool->bounds.area()) pool = &e;
   }
   if (!pool) return element.bounds;
+  const Bounds& lane = element.bounds;
+  if (isVerticalContainer(*pool)) {
+    // The band runs along the pool's top: a lane reaching up into it starts below it.
+    const double bandEdge = pool->bounds.y + containerBandDepth(*pool);
+    if (!(lane.y < bandEdge - 0.01)) return lane;
+    return {lane.x, bandEdge, lane.width, std::max(80.0, lane.bottom() - bandEdge)};
+  }
   const double bandEdge = pool->bounds.x + effectiveLabelWidth(*pool);
-  if (!(element.bounds.x < bandEdge - 0.01)) return element.bounds;
-  return {bandEdge, element.bounds.y, std::max(80.0, element.bounds.right() - bandEdge),
-          element.bounds.height};
+  if (!(lane.x < bandEdge - 0.01)) return lane;
+  return {bandEdge, lane.y, std::max(80.0, lane.right() - bandEdge), lane.height};
 }
 
 bool isStandalonePool(const DiagramModel& model, const ElementRecord& pool) {

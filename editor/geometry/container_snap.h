@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/model/container_orientation.h"
 #include "editor/model/diagram_model.h"
 
 namespace varno {
@@ -42,8 +43,8 @@ SnapResult snapContainerBounds(const DiagramModel& model, std::string_view conta
                                const Bounds& proposed, const Bounds& dragStartBounds,
                                const std::vector<std::string>& viewElementIds, double viewUnitsPerPixel);
 
-// The rectangle an element is drawn in: a lane reaching left into its pool's band is drawn from
-// the band edge; everything else at its stored bounds.
+// The rectangle an element is drawn in: a lane reaching into its pool's band (left of it, or
+// above it in a vertical pool) is drawn from the band edge; everything else at its stored bounds.
 Bounds containerVisualBounds(const DiagramModel& model, const ElementRecord& element);
 
 // True for a pool with no process, no lane inside and no flow node or data element centred

@@ -17,6 +17,8 @@ using lane_support::differs;
 using lane_support::isLane;
 using lane_support::isPool;
 using lane_support::shiftElements;
+using lane_support::StackAxis;
+namespace along = lane_support::along;
 
 namespace {
 
@@ -66,6 +68,33 @@ void addAttachedBoundaryEvents(const DiagramModel& model, std::vector<std::strin
   }
 }
 
+// The request mirrored about the diagonal, as a vertical container's stack sees it.
+ResizeRequest acrossDiagonal(const ResizeRequest& size) {
+  return {size.y, size.x, size.height, size.width};
+}
+
+// resizeElement on the model as it is seen now (lanes stacked downward): the new bounds, then
+// the lanes inside and around the element kept in shape.
+void resizeAlongStack(DiagramModel& model, const std::string& elementId, const ResizeRequest& size,
+                      IdSet& changed) {
+  ElementRecord* element = model.element(elementId);
+  const Bounds old = element->bounds;
+  const ShapeSize minimum = minimumSize(*element);
+  Bounds bounds = old;
+  if (const auto x = finite(size.x)) bounds.x = *x;
+  if (const auto y = finite(size.y)) bounds.y = *y;
+  bounds.width = std::max(minimum.width, finite(size.width).value_or(old.width));
+  bounds.height = std::max(minimum.height, finite(size.height).value_or(old.height));
+  element->bounds = bounds;
+
+  const bool lane = isLane(*element);
+  const bool container = lane || isPool(*element);
+  if (lane && differs(bounds.width, old.width)) along::syncLaneWidths(model, elementId, changed);
+  if (container) realignInnerLanes(model, elementId, old, changed);
+  if (container && differs(bounds.height, old.height)) along::layoutLaneStack(model, elementId, changed);
+  if (lane) along::applyLaneHeightChange(model, elementId, old, changed, {});
+}
+
 }  // namespace
 
 ElementRecord* moveElement(DiagramModel& model, std::string_view id, const MovePlacement& placement) {
@@ -99,7 +128,8 @@ ElementRecord* moveElement(DiagramModel& model, std::string_view id, const MoveP
 
   const ElementRecord& shifted = *model.element(elementId);
   if (isLane(shifted)) {
-    restackSiblingLanes(model, elementId, changed, movedSet);
+    const StackAxis axis(model, lane_support::isVerticalStack(model, shifted));
+    along::restackSiblingLanes(model, elementId, changed, movedSet);
   } else if (isFlowNode(shifted)) {
     reassignLane(model, elementId);
   }
@@ -112,24 +142,12 @@ ElementRecord* resizeElement(DiagramModel& model, std::string_view id, const Res
   if (!element) return nullptr;
   const std::string elementId = element->id;
   const BoundsById before = snapshotBounds(model);
-  const Bounds old = element->bounds;
-
-  const ShapeSize minimum = minimumSize(*element);
-  Bounds bounds = old;
-  if (const auto x = finite(size.x)) bounds.x = *x;
-  if (const auto y = finite(size.y)) bounds.y = *y;
-  bounds.width = std::max(minimum.width, finite(size.width).value_or(old.width));
-  bounds.height = std::max(minimum.height, finite(size.height).value_or(old.height));
-  element->bounds = bounds;
   IdSet changed{elementId};
-
-  const bool lane = isLane(*element);
-  const bool container = lane || isPool(*element);
-  if (lane && differs(bounds.width, old.width)) syncLaneWidths(model, elementId, changed);
-  if (container) realignInnerLanes(model, elementId, old, changed);
-  if (container && differs(bounds.height, old.height)) layoutLaneStack(model, elementId, changed);
-  if (lane) applyLaneHeightChange(model, elementId, old, changed, {});
-
+  {
+    const bool vertical = lane_support::isVerticalStack(model, *element);
+    const StackAxis axis(model, vertical);
+    resizeAlongStack(model, elementId, vertical ? acrossDiagonal(size) : size, changed);
+  }
   rerouteChanged(model, changed, &before);
   return model.element(elementId);
 }
@@ -140,12 +158,15 @@ ElementRecord* setLabelBandWidth(DiagramModel& model, std::string_view id, doubl
   const std::string elementId = element->id;
   const BoundsById before = snapshotBounds(model);
 
-  const double band = effectiveLabelWidth(*element, width);
-  element->labelWidth = band;
-  element->attrs.set("varno:labelWidth", formatCoordinate(band));
-
   IdSet changed;
-  realignInnerLanes(model, elementId, model.element(elementId)->bounds, changed);
+  {
+    // Seen along its stack, a vertical container's band is clamped against its height.
+    const StackAxis axis(model, isVerticalContainer(*element));
+    const double band = effectiveLabelWidth(*element, width);
+    element->labelWidth = band;
+    element->attrs.set("varno:labelWidth", formatCoordinate(band));
+    realignInnerLanes(model, elementId, element->bounds, changed);
+  }
   rerouteChanged(model, changed, &before);
   return model.element(elementId);
 }

@@ -14,6 +14,7 @@ namespace varno {
 using lane_support::isContent;
 using lane_support::isLane;
 using lane_support::isPool;
+using lane_support::StackAxis;
 
 namespace {
 
@@ -27,16 +28,12 @@ std::string smallestPoolAround(const DiagramModel& model, const Bounds& bounds) 
   return best ? best->id : std::string();
 }
 
-}  // namespace
-
-ElementRecord* addLane(DiagramModel& model, std::string_view targetId, std::string_view name,
-                       std::string_view position) {
-  const ElementRecord* target = model.element(targetId);
-  if (!target || (!isPool(*target) && !isLane(*target))) return nullptr;
-  const bool laneTarget = isLane(*target);
-  const std::string poolId = laneTarget ? smallestPoolAround(model, target->bounds) : target->id;
-  if (poolId.empty()) return nullptr;
-  const std::string targetLaneId = target->id;
+// addLane on the model as it is seen now (lanes stacked downward) into the pool `poolId`;
+// answers the new lane's id and adds the content elements it moved to `shifted`.
+std::string addLaneAlongStack(DiagramModel& model, const std::string& poolId, const ElementRecord& target,
+                              std::string_view name, std::string_view position, IdSet& shifted) {
+  const bool laneTarget = isLane(target);
+  const std::string targetLaneId = target.id;
   const Bounds pool = model.element(poolId)->bounds;
 
   std::vector<std::string> lanes;
@@ -88,7 +85,6 @@ ElementRecord* addLane(DiagramModel& model, std::string_view targetId, std::stri
   for (std::size_t i = 0; i < lanes.size(); ++i)
     model.element(lanes[i])->bounds = slotBounds(i < insertAt ? i : i + 1);
 
-  IdSet shifted;
   for (const auto& [id, laneIndex] : carried) {
     const Bounds& now = model.element(lanes[laneIndex])->bounds;
     const double dx = now.x - oldBounds[laneIndex].x;
@@ -99,36 +95,13 @@ ElementRecord* addLane(DiagramModel& model, std::string_view targetId, std::stri
     e.bounds.y += dy;
     shifted.insert(id);
   }
-  if (!shifted.empty()) {
-    RouteFlowsOptions options;
-    options.force = true;
-    options.elementIds = std::move(shifted);
-    routeFlows(model, options);
-  }
-  return model.element(newLaneId);
+  return newLaneId;
 }
 
-ElementRecord* appendPool(DiagramModel& model, std::string_view sourceId, std::string_view name) {
-  const ElementRecord* source = model.element(sourceId);
-  if (!source || !isPool(*source)) return nullptr;
-  const Bounds& b = source->bounds;
-  ElementDescriptor descriptor;
-  descriptor.type = "participant";
-  descriptor.name = name.empty() ? std::string("New Pool") : std::string(name);
-  descriptor.bounds = Bounds{b.x, b.bottom() + kAppendedPoolGap, b.width, b.height};
-  return &createElementRecord(model, descriptor);
-}
-
-std::vector<std::string> splitLane(DiagramModel& model, std::string_view laneId,
-                                   std::optional<double> count) {
+// splitLane on the model as it is seen now (child lanes stacked downward): answers the new
+// lanes' ids.
+std::vector<std::string> splitAlongStack(DiagramModel& model, const std::string& laneId, int parts) {
   const ElementRecord* lane = model.element(laneId);
-  if (!lane || !isLane(*lane)) {
-    model.lastLaneSplitError = std::string(kLaneSplitError);
-    return {};
-  }
-  const double requested = count && !std::isnan(*count) ? *count : 2;
-  const int parts = static_cast<int>(std::floor(std::clamp(requested, 2.0, 4.0)));
-
   const std::string parentId = lane->id;
   const std::string baseName = lane->name.empty() ? lane->id : lane->name;
   const Bounds bounds = lane->bounds;
@@ -159,6 +132,73 @@ std::vector<std::string> splitLane(DiagramModel& model, std::string_view laneId,
     refs.push_back(nodeId);
     node->laneId = children[index];
   }
+  return children;
+}
+
+}  // namespace
+
+ElementRecord* addLane(DiagramModel& model, std::string_view targetId, std::string_view name,
+                       std::string_view position) {
+  const ElementRecord* target = model.element(targetId);
+  if (!target || (!isPool(*target) && !isLane(*target))) return nullptr;
+  const std::string poolId = isLane(*target) ? smallestPoolAround(model, target->bounds) : target->id;
+  if (poolId.empty()) return nullptr;
+  const bool vertical = isVerticalContainer(*model.element(poolId));
+
+  IdSet shifted;
+  std::string newLaneId;
+  {
+    const StackAxis axis(model, vertical);
+    newLaneId = addLaneAlongStack(model, poolId, *target, name, position, shifted);
+  }
+  ElementRecord& lane = *model.element(newLaneId);
+  setVerticalContainer(lane, vertical);
+  if (!shifted.empty()) {
+    RouteFlowsOptions options;
+    options.force = true;
+    options.elementIds = std::move(shifted);
+    routeFlows(model, options);
+  }
+  return model.element(newLaneId);
+}
+
+ElementRecord* appendPool(DiagramModel& model, std::string_view sourceId, std::string_view name) {
+  const ElementRecord* source = model.element(sourceId);
+  if (!source || !isPool(*source)) return nullptr;
+  // A vertical pool gets its new neighbour on its right, vertical too.
+  const bool vertical = isVerticalContainer(*source);
+  std::string poolId;
+  {
+    const StackAxis axis(model, vertical);
+    const Bounds& b = model.element(sourceId)->bounds;
+    ElementDescriptor descriptor;
+    descriptor.type = "participant";
+    descriptor.name = name.empty() ? std::string("New Pool") : std::string(name);
+    descriptor.bounds = Bounds{b.x, b.bottom() + kAppendedPoolGap, b.width, b.height};
+    poolId = createElementRecord(model, descriptor).id;
+  }
+  ElementRecord& pool = *model.element(poolId);
+  setVerticalContainer(pool, vertical);
+  return &pool;
+}
+
+std::vector<std::string> splitLane(DiagramModel& model, std::string_view laneId,
+                                   std::optional<double> count) {
+  const ElementRecord* lane = model.element(laneId);
+  if (!lane || !isLane(*lane)) {
+    model.lastLaneSplitError = std::string(kLaneSplitError);
+    return {};
+  }
+  const double requested = count && !std::isnan(*count) ? *count : 2;
+  const int parts = static_cast<int>(std::floor(std::clamp(requested, 2.0, 4.0)));
+  // A vertical lane splits into child lanes side by side, vertical too.
+  const bool vertical = isVerticalContainer(*lane);
+  std::vector<std::string> children;
+  {
+    const StackAxis axis(model, vertical);
+    children = splitAlongStack(model, std::string(lane->id), parts);
+  }
+  for (const std::string& id : children) setVerticalContainer(*model.element(id), vertical);
   model.lastLaneSplitError = std::string();
   return children;
 }

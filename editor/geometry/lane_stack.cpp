@@ -18,6 +18,7 @@ using lane_support::isPool;
 using lane_support::LaneLayoutIndex;
 using lane_support::shiftElements;
 using lane_support::sortByTop;
+using lane_support::StackAxis;
 
 namespace {
 
@@ -222,14 +223,17 @@ class IndexedStackLayout {
 
 }  // namespace
 
-void layoutLaneStack(DiagramModel& model, std::string_view containerId, IdSet& changed) {
+void lane_support::along::layoutLaneStack(DiagramModel& model, std::string_view containerId, IdSet& changed) {
   if (!model.element(containerId)) return;
   IdSet active;
   layoutStack(model, std::string(containerId), changed, active);
 }
 
-void lane_support::layoutLaneStacks(DiagramModel& model, const std::vector<std::string>& containerIds,
-                                    IdSet& changed) {
+namespace {
+
+// layoutLaneStacks along the axis the model is seen in.
+void layoutStacksAlong(DiagramModel& model, const std::vector<std::string>& containerIds, IdSet& changed) {
+  if (containerIds.empty()) return;
   LaneLayoutIndex index(model);
   bool indexed = index.usable();
   std::vector<std::size_t> positions;
@@ -241,31 +245,47 @@ void lane_support::layoutLaneStacks(DiagramModel& model, const std::vector<std::
     positions.push_back(*position);
   }
   if (!indexed) {
-    for (const std::string& id : containerIds) layoutLaneStack(model, id, changed);
+    for (const std::string& id : containerIds) lane_support::along::layoutLaneStack(model, id, changed);
     return;
   }
   IndexedStackLayout layout(model, index, changed);
   for (std::size_t position : positions) layout.layout(position);
 }
 
-void shiftLane(DiagramModel& model, std::string_view laneId, double dy, IdSet& changed,
-               const IdSet& excluded) {
+}  // namespace
+
+void lane_support::layoutLaneStacks(DiagramModel& model, const std::vector<std::string>& containerIds,
+                                    IdSet& changed) {
+  std::vector<std::string> downward;
+  std::vector<std::string> sideways;
+  for (const std::string& id : containerIds) {
+    const ElementRecord* container = model.element(id);
+    (container && isVerticalStack(model, *container) ? sideways : downward).push_back(id);
+  }
+  layoutStacksAlong(model, downward, changed);
+  if (sideways.empty()) return;
+  const StackAxis axis(model, true);
+  layoutStacksAlong(model, sideways, changed);
+}
+
+void lane_support::along::shiftLane(DiagramModel& model, std::string_view laneId, double dy, IdSet& changed,
+                                   const IdSet& excluded) {
   const ElementRecord* lane = model.element(laneId);
   if (!lane || !isLane(*lane)) return;
   shiftGroup(model, laneGroup(model, lane->id, excluded), dy, changed);
 }
 
-void restackSiblingLanes(DiagramModel& model, std::string_view laneId, IdSet& changed,
-                         const IdSet& excluded) {
+void lane_support::along::restackSiblingLanes(DiagramModel& model, std::string_view laneId, IdSet& changed,
+                                             const IdSet& excluded) {
   const ElementRecord* lane = model.element(laneId);
   if (!lane || !isLane(*lane)) return;
   std::vector<std::string> siblings = siblingLanes(model, laneId);
   sortByTop(model, siblings);
   closeGaps(model, siblings, excluded, changed);
-  fitLaneParent(model, laneId, changed);
+  along::fitLaneParent(model, laneId, changed);
 }
 
-void fitLaneParent(DiagramModel& model, std::string_view laneId, IdSet& changed) {
+void lane_support::along::fitLaneParent(DiagramModel& model, std::string_view laneId, IdSet& changed) {
   std::string current(laneId);
   IdSet visited;
   while (visited.insert(current).second) {
@@ -288,13 +308,13 @@ void fitLaneParent(DiagramModel& model, std::string_view laneId, IdSet& changed)
       p.bounds.height = height;
       changed.insert(parentId);
     }
-    layoutLaneStack(model, parentId, changed);
+    along::layoutLaneStack(model, parentId, changed);
     if (!isLane(*model.element(parentId))) return;
     current = parentId;
   }
 }
 
-void syncLaneWidths(DiagramModel& model, std::string_view laneId, IdSet& changed) {
+void lane_support::along::syncLaneWidths(DiagramModel& model, std::string_view laneId, IdSet& changed) {
   auto setX = [&](ElementRecord& e, double x, double width) {
     if (differs(e.bounds.x, x) || differs(e.bounds.width, width)) changed.insert(e.id);
     e.bounds.x = x;
@@ -341,13 +361,13 @@ void syncLaneWidths(DiagramModel& model, std::string_view laneId, IdSet& changed
   }
 }
 
-void applyLaneHeightChange(DiagramModel& model, std::string_view laneId, const Bounds& before, IdSet& changed,
-                           const IdSet& excluded) {
+void lane_support::along::applyLaneHeightChange(DiagramModel& model, std::string_view laneId, const Bounds& before,
+                                               IdSet& changed, const IdSet& excluded) {
   const ElementRecord* lane = model.element(laneId);
   if (!lane || !isLane(*lane)) return;
   const double delta = lane->bounds.height - before.height;
   if (!(std::abs(delta) >= 0.01)) {
-    fitLaneParent(model, laneId, changed);
+    along::fitLaneParent(model, laneId, changed);
     return;
   }
   std::vector<std::string> below;
@@ -356,7 +376,57 @@ void applyLaneHeightChange(DiagramModel& model, std::string_view laneId, const B
       below.push_back(id);
   const auto groups = laneGroups(model, below, excluded);
   for (const auto& id : below) shiftGroup(model, groups.at(id), delta, changed);
-  restackSiblingLanes(model, laneId, changed, excluded);
+  along::restackSiblingLanes(model, laneId, changed, excluded);
+}
+
+// ---- The same operations along the axis of the stack they change ----
+
+namespace {
+
+bool verticalStackOf(const DiagramModel& model, std::string_view id) {
+  const ElementRecord* element = model.element(id);
+  return element && lane_support::isVerticalStack(model, *element);
+}
+
+// A lane's bounds before a change, seen along its stack's axis.
+Bounds alongAxis(const Bounds& b, bool vertical) {
+  return vertical ? Bounds{b.y, b.x, b.height, b.width} : b;
+}
+
+}  // namespace
+
+void layoutLaneStack(DiagramModel& model, std::string_view containerId, IdSet& changed) {
+  const StackAxis axis(model, verticalStackOf(model, containerId));
+  lane_support::along::layoutLaneStack(model, containerId, changed);
+}
+
+void shiftLane(DiagramModel& model, std::string_view laneId, double dy, IdSet& changed,
+               const IdSet& excluded) {
+  const StackAxis axis(model, verticalStackOf(model, laneId));
+  lane_support::along::shiftLane(model, laneId, dy, changed, excluded);
+}
+
+void restackSiblingLanes(DiagramModel& model, std::string_view laneId, IdSet& changed,
+                         const IdSet& excluded) {
+  const StackAxis axis(model, verticalStackOf(model, laneId));
+  lane_support::along::restackSiblingLanes(model, laneId, changed, excluded);
+}
+
+void fitLaneParent(DiagramModel& model, std::string_view laneId, IdSet& changed) {
+  const StackAxis axis(model, verticalStackOf(model, laneId));
+  lane_support::along::fitLaneParent(model, laneId, changed);
+}
+
+void syncLaneWidths(DiagramModel& model, std::string_view laneId, IdSet& changed) {
+  const StackAxis axis(model, verticalStackOf(model, laneId));
+  lane_support::along::syncLaneWidths(model, laneId, changed);
+}
+
+void applyLaneHeightChange(DiagramModel& model, std::string_view laneId, const Bounds& before, IdSet& changed,
+                           const IdSet& excluded) {
+  const bool vertical = verticalStackOf(model, laneId);
+  const StackAxis axis(model, vertical);
+  lane_support::along::applyLaneHeightChange(model, laneId, alongAxis(before, vertical), changed, excluded);
 }
 
 }  // namespace varno

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "editor/geometry/lane_support.h"
+#include "editor/model/diagram_planes.h"
 #include "editor/model/element_helpers.h"
 
 namespace varno {
@@ -31,8 +32,10 @@ std::vector<std::string> containedElementIds(const DiagramModel& model, std::str
   const ElementRecord* container = model.element(containerId);
   if (!container) return ids;
   const Bounds& outer = container->bounds;
+  const PlaneLookup planes(model);  // shapes of other diagrams are never inside
+  const std::string_view plane = planes.planeOf(*container);
   for (const ElementRecord& e : model.elements) {
-    if (e.id == container->id) continue;
+    if (e.id == container->id || planes.planeOf(e) != plane) continue;
     bool inside = false;
     if (isContent(e)) {
       inside = outer.contains(e.bounds.center());
@@ -118,9 +121,12 @@ const ElementRecord* innermostLane(const DiagramModel& model, std::string_view e
   const ElementRecord* element = model.element(elementId);
   if (!element) return nullptr;
   const Point centre = element->bounds.center();
+  const PlaneLookup planes(model);  // lanes of other diagrams hold nothing of this one
+  const std::string_view plane = planes.planeOf(*element);
   const ElementRecord* best = nullptr;
   for (const ElementRecord& e : model.elements) {
     if (!isLane(e) || e.id == element->id || !e.bounds.contains(centre)) continue;
+    if (planes.planeOf(e) != plane) continue;
     if (!best || e.bounds.area() < best->bounds.area()) best = &e;
   }
   return best;

@@ -69,13 +69,16 @@ const ElementRecord* innermostLane(const DiagramModel& model, std::string_view e
 ElementRecord* reassignLane(DiagramModel& model, std::string_view nodeId);
 
 // ---- Lane stack ----
+// Lanes of a horizontal container stack downward; those of a vertical one (isHorizontal="false")
+// stand side by side from left to right, and every "top", "bottom", "height" and "width" below
+// is then read across: left, right, width and height.
 
 // Lays out the child lanes of a pool or lane as a gap-free stack whose last lane ends at the
 // container's bottom (growing the container when content needs it); ids it moves or resizes
 // go into `changed`.
 void layoutLaneStack(DiagramModel& model, std::string_view containerId, IdSet& changed);
 
-// Moves a lane and what it contains (less `excluded`) by dy; ignored below 0.01.
+// Moves a lane and what it contains (less `excluded`) by dy along its stack; ignored below 0.01.
 void shiftLane(DiagramModel& model, std::string_view laneId, double dy, IdSet& changed,
                const IdSet& excluded);
 
@@ -117,8 +120,9 @@ struct ResizeRequest {
   std::optional<double> height;
 };
 
-// Resizes an element (never below its minimum size), keeps its lanes and stack in shape and
-// re-routes; answers the element, or nothing when it does not exist.
+// Resizes an element (never below its minimum size, read across for a vertical pool or lane),
+// keeps its lanes and stack in shape and re-routes; answers the element, or nothing when it does
+// not exist.
 ElementRecord* resizeElement(DiagramModel& model, std::string_view id, const ResizeRequest& size);
 
 // Sets the label band width of a pool or lane (clamped) and re-aligns the lanes inside;
@@ -126,6 +130,8 @@ ElementRecord* resizeElement(DiagramModel& model, std::string_view id, const Res
 ElementRecord* setLabelBandWidth(DiagramModel& model, std::string_view id, double width);
 
 // ---- Adding and splitting ----
+// In a vertical pool or lane new lanes stand side by side and are vertical themselves, and an
+// appended pool stands to the right of its source.
 
 // Adds a lane to the pool of a pool or lane target. `position` is "above", "below" or
 // "bottom"; empty means "below" for a lane and "bottom" for a pool. An empty name gives

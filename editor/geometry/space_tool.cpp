@@ -7,6 +7,7 @@
 
 #include "editor/geometry/lanes.h"
 #include "editor/geometry/routing.h"
+#include "editor/model/diagram_planes.h"
 
 namespace varno {
 
@@ -71,9 +72,12 @@ SpaceResult applySpace(DiagramModel& model, std::string_view targetId, const Spa
   result.axis = axis;
   result.origin = origin;
 
+  // Only the diagram in view opens up; the shapes of other diagrams stay where they are.
+  const PlaneLookup planes(model);
+  const std::string_view planeInView = planes.planeInView(model.drilldownParent);
   std::vector<std::string> spanning;
   for (ElementRecord& e : model.elements) {
-    if (e.id == skipId) continue;
+    if (e.id == skipId || planes.planeOf(e) != planeInView) continue;
     const double first = start(e.bounds, axis);
     const double last = first + extent(e.bounds, axis);
     if (isPoolOrLane(e) && first < line && line < last) {

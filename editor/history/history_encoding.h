@@ -59,6 +59,11 @@ decltype(auto) visitFields(R& r, Visit&& visit) {
   return visit(r.prefix, r.uri);
 }
 
+template <RecordOf<DiagramPlane> R, typename Visit>
+decltype(auto) visitFields(R& r, Visit&& visit) {
+  return visit(r.diagramId, r.diagramAttrs, r.id, r.bpmnElement, r.attrs, r.diagramContent);
+}
+
 template <RecordOf<ModelMeta> R, typename Visit>
 decltype(auto) visitFields(R& r, Visit&& visit) {
   return visit(r.createdBy, r.version, r.source);
@@ -70,13 +75,13 @@ decltype(auto) visitFields(R& r, Visit&& visit) {
                r.eventDefinitions, r.subprocessChildren, r.colors, r.bounds, r.di, r.labelWidth, r.processRef,
                r.defaultFlowId, r.linkUrl, r.parentLaneId, r.childLaneRefs, r.parentPoolId, r.laneId,
                r.parentSubprocessId, r.isDeclaration, r.extraContent, r.labelOffset, r.containerId,
-               r.laneSetId, r.definedInContent);
+               r.laneSetId, r.definedInContent, r.planeId);
 }
 
 template <RecordOf<FlowRecord> R, typename Visit>
 decltype(auto) visitFields(R& r, Visit&& visit) {
   return visit(r.id, r.type, r.name, r.attrs, r.sourceRef, r.targetRef, r.waypoints, r.labelBounds,
-               r.parentActivityRef, r.ownerEndRef, r.containerId, r.extraContent);
+               r.parentActivityRef, r.ownerEndRef, r.containerId, r.extraContent, r.planeId);
 }
 
 // The document content of a model that a snapshot keeps in its own bytes. The rest of the
@@ -86,7 +91,7 @@ decltype(auto) visitFields(R& r, Visit&& visit) {
 template <RecordOf<DiagramModel> M, typename Visit>
 decltype(auto) visitDocumentFields(M& m, Visit&& visit) {
   return visit(m.id, m.definitionsId, m.targetNamespace, m.rootAttrs, m.namespaces, m.selectedId,
-               m.selectedIds, m.drilldownParent, m.meta);
+               m.selectedIds, m.drilldownParent, m.meta, m.planes);
 }
 
 // ---- the byte form

@@ -11,6 +11,7 @@
 
 #include "editor/model/attribute_number.h"
 #include "editor/model/bpmn_reader_di.h"
+#include "editor/model/diagram_planes.h"
 #include "editor/model/element_helpers.h"
 #include "editor/model/import_checks.h"
 #include "editor/model/kept_content_reader.h"
@@ -83,6 +84,8 @@ class Reader {
     linkSubprocessChildren();
     readFlows();
     readDefinitions();
+    readDiagrams();
+    assignPlanes();
     keepContent();
     sortNamespaces();
   }
@@ -399,6 +402,77 @@ class Reader {
     }
   }
 
+  // ----- diagrams and planes ---------------------------------------------------------------
+
+  // Every BPMNDiagram among the definitions' children becomes a plane record, in file order,
+  // with its attributes, its plane's attributes and its other children kept.
+  void readDiagrams() {
+    if (definitionsNode_ == kNoXmlNode) return;
+    const std::vector<std::uint32_t>& planeNodes = di_.planeNodes();
+    planePosition_.assign(planeNodes.size(), kNoPosition);
+    const std::uint32_t root = definitionsNode_;
+    for (std::uint32_t child = root + 1; child < tree_.nodes[root].end; child = tree_.nextSibling(child)) {
+      if (tree_.localName(child) != "BPMNDiagram") continue;
+      const std::size_t position = model_.planes.size();
+      model_.planes.push_back(readDiagram(child));
+      for (std::size_t k = 0; k < planeNodes.size(); ++k)
+        if (planeNodes[k] > child && planeNodes[k] < tree_.nodes[child].end) planePosition_[k] = position;
+    }
+  }
+
+  DiagramPlane readDiagram(std::uint32_t diagram) {
+    DiagramPlane plane;
+    plane.diagramAttrs = kept_.attributes(diagram);
+    plane.diagramId = plane.diagramAttrs.get("id");
+    plane.diagramAttrs.erase("id");
+    if (plane.diagramId.empty()) plane.diagramId = countedId("BPMNDiagram");
+    const auto keepAll = [](std::uint32_t) { return false; };
+    bool planeRead = false;
+    for (std::uint32_t child = diagram + 1; child < tree_.nodes[diagram].end; child = tree_.nextSibling(child)) {
+      const bool isPlane = tree_.localName(child) == "BPMNPlane";
+      if (isPlane && !planeRead) readPlane(child, plane);
+      planeRead = planeRead || isPlane;
+      if (isPlane) continue;  // a diagram has one plane: the shapes of a second one join the first
+      if (std::optional<XmlFragment> fragment = kept_.fragment(child, keepAll))
+        plane.diagramContent.push_back(std::move(*fragment));
+    }
+    return plane;
+  }
+
+  void readPlane(std::uint32_t node, DiagramPlane& plane) {
+    plane.attrs = kept_.attributes(node);
+    plane.id = plane.attrs.get("id");
+    plane.bpmnElement = plane.attrs.get("bpmnElement");
+    plane.attrs.erase("id");
+    plane.attrs.erase("bpmnElement");
+    if (plane.id.empty()) plane.id = countedId("BPMNPlane");
+  }
+
+  // The id of the plane record holding the plane at this position of the interchange, or empty.
+  std::string_view planeIdAt(std::uint32_t planeNode) const {
+    if (planeNode == DiagramInterchange::kNoPlane || planeNode >= planePosition_.size()) return {};
+    const std::size_t position = planePosition_[planeNode];
+    return position == kNoPosition ? std::string_view() : std::string_view(model_.planes[position].id);
+  }
+
+  // Records drawn on a plane other than the main one name it; so do drawn children of
+  // subprocesses, and flows drawn elsewhere than their source, whose planes would otherwise be
+  // taken from their parents.
+  void assignPlanes() {
+    if (model_.planes.size() < 2) return;
+    const PlaneLookup planes(model_);
+    const std::string_view main = planes.mainPlane();
+    for (ElementRecord& e : model_.elements) {
+      const std::string_view drawnOn = planeIdAt(di_.shapePlane(e.id));
+      if (drawnOn.empty()) continue;
+      if (drawnOn != main || e.parentSubprocessId) e.planeId = drawnOn;
+    }
+    for (FlowRecord& flow : model_.flows) {
+      const std::string_view drawnOn = planeIdAt(di_.edgePlane(flow.id));
+      if (!drawnOn.empty() && drawnOn != planes.planeOf(flow)) flow.planeId = drawnOn;
+    }
+  }
+
   // ----- what the editor does not interpret ------------------------------------------------
 
   bool taken(std::uint32_t node) const { return taken_[node] != 0; }
@@ -494,6 +568,8 @@ class Reader {
   std::vector<char> taken_;                 // node -> read as an element or flow record
   std::vector<std::uint32_t> flowNodes_;    // index in model.flows -> node
   std::uint32_t definitionsNode_ = kNoXmlNode;
+  static constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> planePosition_;  // plane node of the interchange -> index in model.planes
   std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> nodesById_;
   bool nodesByIdKnown_ = false;
   std::unordered_set<std::string> referencedDataObjects_;

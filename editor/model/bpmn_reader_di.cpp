@@ -68,17 +68,24 @@ std::pair<std::uint32_t*, bool> DiagramInterchange::IdTable::insert(std::string_
 }
 
 DiagramInterchange::DiagramInterchange(const XmlTree& tree) : tree_(tree) {
-  enum Kind : char { kOther, kShape, kEdge };
+  enum Kind : char { kOther, kShape, kEdge, kPlane };
   std::vector<Kind> kindOfName(tree.names.size(), kOther);
   for (std::uint32_t n = 0; n < kindOfName.size(); ++n) {
     const std::string_view local = tree.localNameOf(n);
-    kindOfName[n] = local == "BPMNShape" ? kShape : local == "BPMNEdge" ? kEdge : kOther;
+    kindOfName[n] = local == "BPMNShape"   ? kShape
+                    : local == "BPMNEdge"  ? kEdge
+                    : local == "BPMNPlane" ? kPlane
+                                           : kOther;
   }
   std::vector<std::uint32_t> nodes;
   std::size_t shapes = 0;
   for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
     const Kind kind = kindOfName[tree.nodes[i].nameId];
     if (kind == kOther) continue;
+    if (kind == kPlane) {
+      planeNodes_.push_back(i);
+      continue;
+    }
     nodes.push_back(i);
     shapes += kind == kShape;
   }
@@ -87,12 +94,28 @@ DiagramInterchange::DiagramInterchange(const XmlTree& tree) : tree_(tree) {
   edges_.reset(nodes.size() - shapes);
   shapes_.reserve(shapes);
   shapeOrder_.reserve(shapes);
+  // Shape and edge nodes come in document order, so the plane around each is found by walking
+  // the planes alongside them.
+  std::size_t nextPlane = 0;
+  std::uint32_t plane = kNoPlane;
+  const auto planeAround = [&](std::uint32_t node) {
+    while (nextPlane < planeNodes_.size() && planeNodes_[nextPlane] < node)
+      plane = static_cast<std::uint32_t>(nextPlane++);
+    if (plane != kNoPlane && node >= tree.nodes[planeNodes_[plane]].end) plane = kNoPlane;
+    return plane;
+  };
   for (std::uint32_t i : nodes) {
     const bool shape = kindOfName[tree.nodes[i].nameId] == kShape;
     const std::string_view element = tree.attributeValue(i, "bpmnElement");
     if (element.empty()) continue;
+    const std::uint32_t on = planeAround(i);
     if (!shape) {
-      *edges_.insert(element, i).first = i;  // a later edge replaces an earlier one
+      const auto [slot, inserted] = edges_.insert(element, static_cast<std::uint32_t>(edgeNodes_.size()));
+      if (inserted) {
+        edgeNodes_.push_back({i, on});
+      } else if (edgeNodes_[*slot].plane == on) {
+        edgeNodes_[*slot].edge = i;  // a later edge replaces an earlier one
+      }
       continue;
     }
     const std::uint32_t bounds = firstInside(tree, i, "Bounds");
@@ -100,17 +123,28 @@ DiagramInterchange::DiagramInterchange(const XmlTree& tree) : tree_(tree) {
     const auto [slot, inserted] = shapeIds_.insert(element, static_cast<std::uint32_t>(shapes_.size()));
     if (inserted) {
       shapeOrder_.push_back(element);
-      shapes_.push_back({i, bounds});
-    } else {
-      shapes_[*slot] = {i, bounds};  // a later shape replaces an earlier one
+      shapes_.push_back({i, bounds, on});
+    } else if (shapes_[*slot].plane == on) {
+      shapes_[*slot] = {i, bounds, on};  // a later shape replaces an earlier one
     }
   }
+}
+
+std::uint32_t DiagramInterchange::shapePlane(std::string_view elementId) const {
+  const std::uint32_t* found = shapeIds_.find(elementId);
+  return found ? shapes_[*found].plane : kNoPlane;
+}
+
+std::uint32_t DiagramInterchange::edgePlane(std::string_view flowId) const {
+  const std::uint32_t* found = edges_.find(flowId);
+  return found ? edgeNodes_[*found].plane : kNoPlane;
 }
 
 std::optional<DiShape> DiagramInterchange::shape(std::string_view elementId) const {
   const std::uint32_t* found = shapeIds_.find(elementId);
   if (!found) return std::nullopt;
-  const auto [node, boundsNode] = shapes_[*found];
+  const std::uint32_t node = shapes_[*found].shape;
+  const std::uint32_t boundsNode = shapes_[*found].bounds;
   const Bounds bounds = readBounds(tree_, boundsNode, 100, 80);
   std::optional<DiShape> shape(std::in_place);
   const std::string_view element = shapeOrder_[*found];
@@ -149,7 +183,7 @@ bool DiagramInterchange::readEdge(std::string_view flowId, Waypoints& waypoints,
                                   std::optional<Bounds>& labelBounds) const {
   const std::uint32_t* found = edges_.find(flowId);
   if (!found) return false;
-  const std::uint32_t node = *found;
+  const std::uint32_t node = edgeNodes_[*found].edge;
   Waypoints points;
   std::optional<Bounds> label;
   for (std::uint32_t i = node + 1; i < tree_.nodes[node].end; ++i) {

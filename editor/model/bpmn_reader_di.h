@@ -12,9 +12,10 @@
 namespace varno {
 
 // Where the diagram interchange of a document draws its elements and flows: the BPMNShape and
-// BPMNEdge nodes of the tree, keyed by the id of the element or flow they draw. A later shape or
-// edge for the same element replaces an earlier one. Ids are views into the tree, which must
-// outlive this.
+// BPMNEdge nodes of the tree, keyed by the id of the element or flow they draw, and the plane
+// each of them stands on. A later shape or edge for the same element on the same plane replaces
+// an earlier one; on another plane it is ignored, so an element belongs to the first plane that
+// draws it. Ids are views into the tree, which must outlive this.
 class DiagramInterchange {
  public:
   // Collects every BPMNShape that has a bpmnElement and a Bounds inside it, and every BPMNEdge
@@ -28,6 +29,15 @@ class DiagramInterchange {
   std::optional<Bounds> shapeLabel(std::string_view elementId) const;
   // Ids of the elements drawn by shapes, in the order first met.
   const std::vector<std::string_view>& shapeOrder() const { return shapeOrder_; }
+
+  // The BPMNPlane nodes of the document, in document order.
+  const std::vector<std::uint32_t>& planeNodes() const { return planeNodes_; }
+  // The position in planeNodes() of the plane the element's shape stands on; kNoPlane when the
+  // element has no shape or its shape stands outside every plane.
+  std::uint32_t shapePlane(std::string_view elementId) const;
+  // The same for the edge drawn for a flow.
+  std::uint32_t edgePlane(std::string_view flowId) const;
+  static constexpr std::uint32_t kNoPlane = UINT32_MAX;
 
   // Fills the waypoints and label bounds of the edge drawn for this flow; answers false, leaving
   // both alone, when there is none.
@@ -54,15 +64,23 @@ class DiagramInterchange {
     std::vector<Slot> slots_;
   };
 
-  // A shape node and the Bounds node inside it.
+  // A shape node, the Bounds node inside it and the plane it stands on.
   struct ShapeNodes {
     std::uint32_t shape = kNoXmlNode;
     std::uint32_t bounds = kNoXmlNode;
+    std::uint32_t plane = kNoPlane;
+  };
+  // An edge node and the plane it stands on.
+  struct EdgeNode {
+    std::uint32_t edge = kNoXmlNode;
+    std::uint32_t plane = kNoPlane;
   };
 
   const XmlTree& tree_;
   std::vector<ShapeNodes> shapes_;  // by the value of the id in shapeIds_
+  std::vector<EdgeNode> edgeNodes_;  // by the value of the id in edges_
   std::vector<std::string_view> shapeOrder_;
+  std::vector<std::uint32_t> planeNodes_;
   IdTable shapeIds_;
   IdTable edges_;
 };

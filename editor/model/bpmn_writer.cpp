@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "editor/model/container_orientation.h"
+#include "editor/model/diagram_planes.h"
 #include "editor/model/element_helpers.h"
 #include "editor/model/event_definitions.h"
 #include "editor/model/kept_content_writer.h"
@@ -72,20 +74,7 @@ class BpmnTextWriter {
     for (std::size_t p = 0; p < processes_.size(); ++p) writeProcess(p);
 
     writeFragments(model_.rootContent, 1);
-
-    xml_.startTag(1, "bpmndi:BPMNDiagram");
-    xml_.attribute("id", kWriterDiagramId);
-    xml_.text += ">\n";
-    xml_.startTag(2, "bpmndi:BPMNPlane");
-    xml_.attribute("id", kWriterPlaneId);
-    xml_.attribute("bpmnElement", hasPool() ? collaborations_.front().id : processes_.front().id);
-    xml_.text += ">\n";
-    const std::size_t blockStart = xml_.text.size();
-    writeShapes();
-    writeEdges();
-    closeBlock(blockStart);
-    xml_.endTag(2, "bpmndi:BPMNPlane");
-    xml_.endTag(1, "bpmndi:BPMNDiagram");
+    writeDiagrams();
     xml_.text += "</bpmn:definitions>\n";
     return std::move(xml_.text);
   }
@@ -226,11 +215,21 @@ class BpmnTextWriter {
     return best;
   }
 
+  // The process called by the call activity the element was made in (drilled into it), or kNone.
+  std::size_t processCalledByParent(const ElementRecord& e) const {
+    if (!e.parentSubprocessId) return kNone;
+    const std::size_t parent = indexOfElement(*e.parentSubprocessId);
+    if (parent == kNone || model_.elements[parent].type != "callActivity") return kNone;
+    const std::string* called = model_.elements[parent].attrs.find("calledElement");
+    return called ? processNamed(*called) : kNone;
+  }
+
   // The process a top-level element or lane is written in: the one it was read in, else the one
-  // of the pool it stands in, else the first.
+  // its call activity calls, else the one of the pool it stands in, else the first.
   std::size_t processOfElement(std::size_t index) const {
     const ElementRecord& e = model_.elements[index];
     if (std::size_t p = processNamed(e.containerId); p != kNone) return p;
+    if (std::size_t p = processCalledByParent(e); p != kNone) return p;
     if (e.parentPoolId) {
       const std::size_t pool = indexOfElement(*e.parentPoolId);
       if (pool != kNone && model_.elements[pool].processRef)
@@ -696,16 +695,101 @@ class BpmnTextWriter {
     return order;
   }
 
-  void writeShapes() {
-    for (std::size_t index : diagramOrder(shapeOrder_, model_.elements.size())) {
+  // The element the main plane draws: the collaboration when there are pools, else the process;
+  // a plane read from the file keeps what it drew when that still fits.
+  std::string_view mainPlaneElement(const DiagramPlane* read) const {
+    const std::string_view computed = hasPool() ? collaborations_.front().id : processes_.front().id;
+    if (!read) return computed;
+    const ElementRecord* drawn = model_.element(read->bpmnElement);
+    if (!drawn || drawn->category != Category::Container) return computed;
+    if (hasPool() && drawn->type != "collaboration") return computed;
+    return read->bpmnElement;
+  }
+
+  // Every diagram the model read, in its order, each with the shapes and edges of its plane; a
+  // model without any gets one diagram with everything. A lone diagram takes the writer's fixed
+  // ids; several keep their own, as the shapes of each plane belong to it.
+  void writeDiagrams() {
+    const std::vector<std::size_t> shapes = diagramOrder(shapeOrder_, model_.elements.size());
+    const std::vector<std::size_t> edges = diagramOrder(edgeOrder_, model_.flows.size());
+    if (model_.planes.empty()) {
+      writeDiagram(nullptr, mainPlaneElement(nullptr), shapes, edges);
+      return;
+    }
+    const PlaneLookup lookup(model_);
+    if (lookup.mainPlane().empty()) {
+      // Only diagrams without a plane were read: everything goes to a diagram of the writer's own.
+      writeDiagram(nullptr, mainPlaneElement(nullptr), shapes, edges);
+      for (const DiagramPlane& plane : model_.planes) writeDiagram(&plane, plane.bpmnElement, {}, {}, false);
+      return;
+    }
+    std::unordered_map<std::string_view, std::size_t> positionOf;
+    for (std::size_t p = 0; p < model_.planes.size(); ++p)
+      if (!model_.planes[p].id.empty()) positionOf.try_emplace(model_.planes[p].id, p);
+    const auto position = [&](std::string_view planeId) {
+      auto it = positionOf.find(planeId);
+      return it == positionOf.end() ? positionOf.at(lookup.mainPlane()) : it->second;
+    };
+    std::vector<std::vector<std::size_t>> shapesOf(model_.planes.size());
+    std::vector<std::vector<std::size_t>> edgesOf(model_.planes.size());
+    for (std::size_t index : shapes)
+      if (drawsShape(model_.elements[index]))
+        shapesOf[position(lookup.planeOf(model_.elements[index]))].push_back(index);
+    for (std::size_t index : edges)
+      if (!model_.flows[index].waypoints.empty())
+        edgesOf[position(lookup.planeOf(model_.flows[index]))].push_back(index);
+    const bool lone = model_.planes.size() == 1;
+    for (std::size_t p = 0; p < model_.planes.size(); ++p) {
+      const DiagramPlane& plane = model_.planes[p];
+      const bool main = plane.id == lookup.mainPlane();
+      writeDiagram(&plane, main ? mainPlaneElement(&plane) : std::string_view(plane.bpmnElement), shapesOf[p],
+                   edgesOf[p], lone);
+    }
+  }
+
+  void writeDiagram(const DiagramPlane* plane, std::string_view element,
+                    const std::vector<std::size_t>& shapes, const std::vector<std::size_t>& edges,
+                    bool fixedIds = true) {
+    xml_.startTag(1, "bpmndi:BPMNDiagram");
+    xml_.attribute("id", fixedIds || !plane ? kWriterDiagramId : std::string_view(plane->diagramId));
+    if (plane) writeAttributesAsRead(plane->diagramAttrs);
+    xml_.text += ">\n";
+    if (!plane || !plane->id.empty()) {
+      xml_.startTag(2, "bpmndi:BPMNPlane");
+      xml_.attribute("id", fixedIds || !plane ? kWriterPlaneId : std::string_view(plane->id));
+      xml_.attribute("bpmnElement", element);
+      if (plane) writeAttributesAsRead(plane->attrs);
+      xml_.text += ">\n";
+      const std::size_t blockStart = xml_.text.size();
+      writeShapes(shapes);
+      writeEdges(edges);
+      closeBlock(blockStart);
+      xml_.endTag(2, "bpmndi:BPMNPlane");
+    }
+    if (plane) writeFragments(plane->diagramContent, 2);
+    xml_.endTag(1, "bpmndi:BPMNDiagram");
+  }
+
+  // Attributes of a diagram or plane in their stored order, those the document can hold.
+  void writeAttributesAsRead(const AttributeMap& attrs) {
+    for (const auto& [name, value] : attrs)
+      if (name != "id" && prefixes_.canWrite(name, true)) xml_.attribute(name, value);
+  }
+
+  static bool drawsShape(const ElementRecord& e) {
+    return !e.isDeclaration && e.category != Category::Container;
+  }
+
+  void writeShapes(const std::vector<std::size_t>& order) {
+    for (std::size_t index : order) {
       const ElementRecord& e = model_.elements[index];
-      if (e.isDeclaration || e.category == Category::Container) continue;
+      if (!drawsShape(e)) continue;
       xml_.startTag(3, "bpmndi:BPMNShape");
       xml_.attribute("id", e.id + "_di");
       xml_.attribute("bpmnElement", e.id);
       if (e.category == Category::Pool || e.category == Category::Lane) {
-        xml_.text += " isHorizontal=\"true\"";
-        if (e.labelWidth) xml_.numberAttribute("varno:labelWidth", effectiveLabelWidth(e));
+        xml_.text += isVerticalContainer(e) ? " isHorizontal=\"false\"" : " isHorizontal=\"true\"";
+        if (e.labelWidth) xml_.numberAttribute("varno:labelWidth", containerBandDepth(e));
       }
       if (e.type == "exclusiveGateway" && gatewayMarkerVisible(e)) xml_.text += " isMarkerVisible=\"true\"";
       if (e.di)
@@ -723,8 +807,8 @@ class BpmnTextWriter {
     }
   }
 
-  void writeEdges() {
-    for (std::size_t index : diagramOrder(edgeOrder_, model_.flows.size())) {
+  void writeEdges(const std::vector<std::size_t>& order) {
+    for (std::size_t index : order) {
       const FlowRecord& flow = model_.flows[index];
       if (flow.waypoints.empty()) continue;
       xml_.startTag(3, "bpmndi:BPMNEdge");

@@ -109,6 +109,11 @@ struct ElementRecord {
   // input/output specification, a message among the definitions): its XML stays in the kept
   // content, and the record carries its shape and its name.
   bool definedInContent = false;
+  // The id of the diagram plane that draws the element when the file drew it on a plane other
+  // than the main one (or where its place would not follow from its parent); empty otherwise.
+  // An empty value means the plane of the parent subprocess's inside, else the main plane
+  // (planeOf in diagram_planes.h).
+  std::string planeId;
 
   // Sets type and category together.
   void setType(std::string newType);
@@ -136,12 +141,28 @@ struct FlowRecord {
   std::string containerId;
   // Child elements the editor does not interpret (conditions, documentation, ...).
   XmlFragments extraContent;
+  // The id of the diagram plane that draws the flow when that is not the plane of its source
+  // (or the main plane); empty otherwise.
+  std::string planeId;
 
   // A flow's category is its type.
   const std::string& category() const { return type; }
   BusinessObject businessObject() const;
 
   friend bool operator==(const FlowRecord&, const FlowRecord&) = default;
+};
+
+// One diagram of the file (a BPMNDiagram with its BPMNPlane): the main diagram, the inside of a
+// collapsed subprocess, or the diagram of another process. Shapes and edges name their plane by
+// `id`; saving writes every diagram back in the order read.
+struct DiagramPlane {
+  std::string diagramId;        // id of the BPMNDiagram
+  AttributeMap diagramAttrs;    // the diagram's other attributes (name, resolution, ...) as read
+  std::string id;               // id of the BPMNPlane; empty for a diagram without a plane
+  std::string bpmnElement;      // the collaboration, process or subprocess the plane draws
+  AttributeMap attrs;           // the plane's other attributes as read
+  XmlFragments diagramContent;  // the diagram's children after its plane (label styles, ...)
+  friend bool operator==(const DiagramPlane&, const DiagramPlane&) = default;
 };
 
 // Provenance of a model.
@@ -196,6 +217,9 @@ struct DiagramModel {
   AttributeMap rootAttrs;
   XmlFragments rootContent;
   std::vector<NamespaceDeclaration> namespaces;
+  // The file's diagrams in their order; empty for a model that was not read from a file (it is
+  // written with one diagram of its own).
+  std::vector<DiagramPlane> planes;
   std::optional<ConnectionDecision> lastConnectionDecision;
   std::optional<InsertDecision> lastInsertDecision;
   std::optional<std::string> lastLaneSplitError;

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "editor/model/categories.h"
+#include "editor/model/diagram_planes.h"
 #include "editor/core/bpmn_editor.h"
 #include "editor/overlays/command_dock.h"
 #include "editor/core/navigation.h"
@@ -296,7 +297,10 @@ void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   const Point at = editor_->svgPointFromClient({event->position().x(), event->position().y()});
   const std::string id = targetElementIdAt(*editor_->scene(), at, editor_->viewUnitsPerPixel().x);
   const ElementRecord* element = editor_->model()->element(id);
-  if (element && element->category == Category::Subprocess) {
+  // A subprocess opens; so does a call activity whose called process has a diagram of its own.
+  const bool opens = element && (element->category == Category::Subprocess ||
+                                 PlaneLookup(*editor_->model()).contentPlane(*element));
+  if (opens) {
     editor_->drillDownSubprocess(id);
     syncWithEditor();
   }

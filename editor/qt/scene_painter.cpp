@@ -171,7 +171,9 @@ void PreparedScene::paintText(QPainter& painter, const Item& item, double pixels
   const TextRun& run = texts_[static_cast<std::size_t>(item.payload)];
   const PaintCache::FontEntry& font = fonts_[static_cast<std::size_t>(run.font)];
   const double pixelSize = font.font.pixelSize();
-  if (pixelSize * pixels < kGreekTextBelowPixels) {
+  // Readability counts the screen's own pixels: a scaled display shows more of them.
+  const double deviceRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  if (pixelSize * pixels * deviceRatio < kGreekTextBelowPixels) {
     // Too small to read: a faint bar where the glyphs would be.
     if (!item.filled) return;
     const double width = run.width >= 0 ? run.width : 0.56 * pixelSize * run.text.size();

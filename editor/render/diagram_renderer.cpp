@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "editor/model/categories.h"
+#include "editor/render/activity_look.h"
 #include "editor/render/visibility.h"
 
 namespace varno {
@@ -172,24 +173,29 @@ std::vector<SceneNode> renderLayers(const DiagramModel& model, const RenderConte
 
   const std::vector<const ElementRecord*> elements = paintOrder(model, visibleElements(model, context.drilldownParent));
   const std::vector<const FlowRecord*> flows = visibleFlows(model, context.drilldownParent);
-  // Every node is built in its place in its layer.
-  const auto layerOf = [&](Category category) -> SceneNode* {
+  // Every node is built in its place in its layer. An open subprocess holds the flows between
+  // its children: it lies with the lanes, under the edges, so that its fill never hides them.
+  const auto layerOf = [&](const ElementRecord& element) -> SceneNode* {
+    const Category category = element.category;
     if (isLayerOf(category, Category::Container)) return nullptr;
     if (category == Category::Pool) return &pools;
     if (category == Category::Lane) return &lanes;
+    if (isExpandedActivity(model, element)) return &lanes;
     return &shapes;
   };
+  std::vector<SceneNode*> layerOfElement(elements.size());
   std::size_t counts[3] = {0, 0, 0};  // pools, lanes, shapes
-  for (const ElementRecord* element : elements) {
-    if (const SceneNode* layer = layerOf(element->category))
-      ++counts[layer == &pools ? 0 : layer == &lanes ? 1 : 2];
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    SceneNode* layer = layerOf(*elements[i]);
+    layerOfElement[i] = layer;
+    if (layer) ++counts[layer == &pools ? 0 : layer == &lanes ? 1 : 2];
   }
   pools.children.reserve(counts[0]);
   lanes.children.reserve(counts[1]);
   shapes.children.reserve(counts[2]);
-  for (const ElementRecord* element : elements) {
-    if (SceneNode* layer = layerOf(element->category))
-      fillElementNode(layer->children.emplace_back("g"), model, *element, context);
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (SceneNode* layer = layerOfElement[i])
+      fillElementNode(layer->children.emplace_back("g"), model, *elements[i], context);
   }
   edges.children.reserve(flows.size());
   const DefaultFlowIndex defaults(model);

@@ -9,6 +9,7 @@
 #include "base/number_format.h"
 #include "editor/render/diagram_renderer.h"
 #include "editor/render/icons.h"
+#include "editor/render/activity_look.h"
 #include "editor/render/label_layout.h"
 
 namespace varno {
@@ -151,11 +152,46 @@ struct ShapeBuilder {
     return fitLabelText(nameOrId(element), b.width, b.height, {12, 9, maxLines, inset});
   }
 
+  // The inside label: in the label box the file stored when there is one; below a data object
+  // or data store too narrow to hold its words whole; else centred on the bounds.
   void insideLines(const Bounds& b, const FittedLabel& fit) {
-    double cy = b.y + b.height / 2;
+    if (const std::optional<Bounds> box = storedLabelBox()) {
+      storedLabel(*box, nameOrId(element), 12, ThemePart::ShapeLabel, "varno-bpmn-label");
+      return;
+    }
+    const bool dataShape = element.category == Category::Document || element.category == Category::Database ||
+                           element.type == "dataInput" || element.type == "dataOutput";
+    if (dataShape && !fit.wordsWhole) {
+      lines(wrapLabelWords(nameOrId(element), 18, 3), b.x + b.width / 2, b.y + b.height + 16, 13,
+            ThemePart::ExternalLabel, "varno-bpmn-label varno-bpmn-external-label", 10);
+      return;
+    }
+    centredLines(b, fit, ThemePart::ShapeLabel, "varno-bpmn-label");
+  }
+
+  // The lines centred on the box: the first line's centre line at cy - (n - 1) step / 2 + 1.
+  void centredLines(const Bounds& box, const FittedLabel& fit, ThemePart part, std::string_view classes) {
     double n = static_cast<double>(fit.lines.size());
-    lines(fit.lines, b.x + b.width / 2, cy - (n - 1) * fit.lineStep / 2 + 1, fit.lineStep, ThemePart::ShapeLabel,
-          "varno-bpmn-label", fit.fontSize);
+    lines(fit.lines, box.x + box.width / 2, box.y + box.height / 2 - (n - 1) * fit.lineStep / 2 + 1, fit.lineStep,
+          part, classes, fit.fontSize);
+  }
+
+  // The label box the file stored for the shape, placed on the shape as it is now; none when the
+  // file stored none or one without area.
+  std::optional<Bounds> storedLabelBox() const {
+    if (!element.labelOffset) return std::nullopt;
+    const Bounds& offset = *element.labelOffset;
+    if (!(offset.width > 0) || !(offset.height > 0)) return std::nullopt;
+    return Bounds{element.bounds.x + offset.x, element.bounds.y + offset.y, offset.width, offset.height};
+  }
+
+  // The text laid out in a stored label box (no inset: the box is the text's own), its lines
+  // centred on the box; a text too tall for the box spreads evenly above and below it.
+  void storedLabel(const Bounds& box, std::string_view text, double startSize, ThemePart part,
+                   std::string_view classes) {
+    const FittedLabel fit = fitLabelText(text, box.width, box.height, {startSize, std::min(startSize, 9.0), 6, 0});
+    node.children.reserve(node.children.size() + fit.lines.size());
+    centredLines(box, fit, part, classes);
   }
 
   // The lines of the external label: none when the element has no name.
@@ -164,11 +200,43 @@ struct ShapeBuilder {
     return wrapLabelWords(element.name, perLine, 3);
   }
 
+  // The external label: in the label box the file stored when there is one, else the lines
+  // centred on x with the first one's centre line at y.
   void externalLabel(const std::vector<std::string>& texts, double x, double y) {
+    if (element.name.empty()) return;
+    if (const std::optional<Bounds> box = storedLabelBox()) {
+      storedLabel(*box, element.name, 10, ThemePart::ExternalLabel, "varno-bpmn-label varno-bpmn-external-label");
+      return;
+    }
     lines(texts, x, y, 13, ThemePart::ExternalLabel, "varno-bpmn-label varno-bpmn-external-label", 10);
   }
 
+  // The name band of a pool or lane: along the left edge, or along the top of a vertical one.
+  Bounds bandRect(const Bounds& r, double band) const {
+    if (isVerticalContainer(element)) return {r.x, r.y, r.width, band};
+    return {r.x, r.y, band, r.height};
+  }
+
+  // The name of a vertical pool or lane, read left to right in the band along its top: the
+  // layout of verticalLabel with the box turned back, the lines centred in the band.
+  void topBandLabel(const Bounds& r, double band, ThemePart part, std::string_view classes) {
+    double maxLines = std::max(1.0, std::floor((band - 6) / 10));
+    FittedLabel fit = fitLabelText(nameOrId(element), std::max(24.0, r.width - 12), std::max(18.0, band - 8),
+                                   {12, 8, static_cast<std::size_t>(maxLines), 3});
+    double px = r.x + r.width / 2;
+    double py = r.y + band / 2;
+    SceneNode& wrap = node.children.emplace_back("g");
+    wrap.addClasses("varno-bpmn-vertical-label-wrap");
+    wrap.children.reserve(fit.lines.size());
+    double n = static_cast<double>(fit.lines.size());
+    lines(fit.lines, px, py - (n - 1) * fit.lineStep / 2, fit.lineStep, part, classes, fit.fontSize, &wrap);
+  }
+
   void verticalLabel(const Bounds& r, double band, ThemePart part, std::string_view classes) {
+    if (isVerticalContainer(element)) {
+      topBandLabel(r, band, part, classes);
+      return;
+    }
     double maxLines = std::max(1.0, std::floor((band - 6) / 10));
     FittedLabel fit = fitLabelText(nameOrId(element), std::max(24.0, r.height - 12), std::max(18.0, band - 8),
                                    {12, 8, static_cast<std::size_t>(maxLines), 3});
@@ -196,8 +264,8 @@ struct ShapeBuilder {
     }
     node.children.reserve(3);
     addRect(r, 2, ThemePart::PoolBody, "varno-bpmn-pool-body");
-    double band = effectiveLabelWidth(element);
-    addRect({r.x, r.y, band, r.height}, 0, ThemePart::PoolLabelBand, "varno-bpmn-pool-label-band");
+    double band = containerBandDepth(element);
+    addRect(bandRect(r, band), 0, ThemePart::PoolLabelBand, "varno-bpmn-pool-label-band");
     verticalLabel(r, band, ThemePart::PoolLabel, "varno-bpmn-pool-label");
   }
 
@@ -205,8 +273,8 @@ struct ShapeBuilder {
     Bounds r = containerVisualBounds(model, element);
     node.children.reserve(3);
     addRect(r, 0, ThemePart::LaneBody, "varno-bpmn-lane-body");
-    double band = effectiveLabelWidth(element);
-    addRect({r.x, r.y, band, r.height}, 0, ThemePart::LaneLabelBand, "varno-bpmn-lane-label-band");
+    double band = containerBandDepth(element);
+    addRect(bandRect(r, band), 0, ThemePart::LaneLabelBand, "varno-bpmn-lane-label-band");
     verticalLabel(r, band, ThemePart::LaneLabel, "varno-bpmn-lane-label");
   }
 
@@ -221,7 +289,33 @@ struct ShapeBuilder {
     if (definition == "errorEventDefinition") return "event-error";
     if (definition == "terminateEventDefinition") return "event-terminate";
     if (definition == "conditionalEventDefinition") return "event-conditional";
+    if (definition == "escalationEventDefinition") return throws ? "event-escalation-throw" : "event-escalation";
+    if (definition == "compensateEventDefinition")
+      return throws ? "event-compensation-throw" : "event-compensation";
+    if (definition == "cancelEventDefinition") return throws ? "event-cancel-throw" : "event-cancel";
     return {};
+  }
+
+  // True when the attribute is present and reads exactly "value".
+  bool attributeIs(std::string_view name, std::string_view value) const {
+    const std::string* found = element.attrs.find(name);
+    return found && *found == value;
+  }
+
+  // True for a boundary event that leaves its activity running and a start event that leaves
+  // its process running: their circles are dashed.
+  bool isNonInterrupting() const {
+    if (element.type == "boundaryEvent") return attributeIs("cancelActivity", "false");
+    if (element.type == "startEvent") return attributeIs("isInterrupting", "false");
+    return false;
+  }
+
+  // The icon of the event: the parallel-multiple cross for an event that waits for all of its
+  // several definitions, else the icon of its first definition (none when it has none).
+  std::string_view eventIcon(std::string_view firstType, bool throws) const {
+    if (element.eventDefinitions.size() > 1 && attributeIs("parallelMultiple", "true"))
+      return "event-parallel-multiple";
+    return firstType.empty() ? std::string_view() : eventIconName(firstType, throws);
   }
 
   void event() {
@@ -237,14 +331,20 @@ struct ShapeBuilder {
       type = element.eventDefinitions.front().type;
       if (auto colon = type.rfind(':'); colon != std::string_view::npos) type.remove_prefix(colon + 1);
     }
-    const std::string_view iconName = type.empty() ? std::string_view() : eventIconName(type, throws);
+    const std::string_view iconName = eventIcon(type, throws);
     const bool link = element.linkUrl && !element.linkUrl->empty();
     const std::vector<std::string> label = externalLines(18);
     node.children.reserve(1 + (ring ? 1 : 0) + (iconName.empty() ? 0 : 1) + (link ? 1 : 0) + label.size());
 
-    addCircle({cx, cy}, r - 1, isEnd ? ThemePart::EndEventCircle : ThemePart::ShapeBody,
-              "varno-bpmn-event-outer");
-    if (ring) addCircle({cx, cy}, r - 5, ThemePart::EventInnerRing, "varno-bpmn-event-inner");
+    SceneNode& outer = addCircle({cx, cy}, r - 1, isEnd ? ThemePart::EndEventCircle : ThemePart::ShapeBody,
+                                 "varno-bpmn-event-outer");
+    SceneNode* inner = ring ? &addCircle({cx, cy}, r - 5, ThemePart::EventInnerRing, "varno-bpmn-event-inner")
+                            : nullptr;
+    if (isNonInterrupting()) {
+      outer.addClass("varno-bpmn-event-non-interrupting");
+      outer.paint.dashArray = theme.nonInterruptingDashes;
+      if (inner) inner->paint.dashArray = theme.nonInterruptingDashes;
+    }
     if (!iconName.empty()) {
       double u = std::max(13.0, 0.95 * r);
       SceneNode& icon = this->icon(
@@ -285,12 +385,17 @@ struct ShapeBuilder {
 
   void activity() {
     const Bounds& b = element.bounds;
-    bool call = element.type == "callActivity";
-    bool marked = isMarkedTask(element.type);
-    bool subprocess = element.category == Category::Subprocess;
-    const FittedLabel fit = fitInside(b, 4, marked || call ? 24 : 12);
-    node.children.reserve(1 + (marked ? 1 : 0) + fit.lines.size() + (subprocess ? 1 : 0));
-    addRect(b, 8, call ? ThemePart::CallActivityBox : ThemePart::ShapeBody, "varno-bpmn-activity-box");
+    const bool call = element.type == "callActivity";
+    const bool marked = isMarkedTask(element.type);
+    const bool expanded = isExpandedActivity(model, element);
+    const ActivityMarkers markers = activityMarkersOf(element, expanded);
+    node.children.reserve(2 + markers.count + 6);
+    SceneNode& box = addRect(b, 8, call ? ThemePart::CallActivityBox : ThemePart::ShapeBody, "varno-bpmn-activity-box");
+    if (expanded) node.addClass("is-expanded");
+    if (const std::string* triggered = element.attrs.find("triggeredByEvent"); triggered && *triggered == "true") {
+      node.addClass("is-event-subprocess");  // started by an event: a dotted outline
+      box.paint.dashArray = theme.nonInterruptingDashes;
+    }
     if (marked) {
       std::string classes = "varno-bpmn-task-marker varno-bpmn-canvas-marker varno-bpmn-task-marker-";
       classes += taskKind(element.type);
@@ -298,18 +403,62 @@ struct ShapeBuilder {
       name += "Marker";
       icon(name, b.x + 5, b.y + 5, 20, classes);
     }
-    insideLines(b, fit);
-    if (subprocess) {
-      icon("subProcessMarker", b.x + b.width / 2 - 8, b.y + b.height - 18, 16,
-           "varno-bpmn-subprocess-marker varno-bpmn-canvas-marker");
+    if (expanded) {
+      expandedTitle(b);
+    } else if (marked || call) {
+      markedTaskLabel(b);
+    } else {
+      insideLines(b, fitInside(b, 4, 12));
     }
+    // The bottom markers in a row centred on the shape, each 16 wide, 2 apart.
+    const double rowWidth = static_cast<double>(markers.count) * 18 - 2;
+    double x = b.x + b.width / 2 - rowWidth / 2;
+    for (std::size_t i = 0; i < markers.count; ++i, x += 18)
+      icon(markers.items[i].icon, x, b.y + b.height - 18, 16, markers.items[i].classes);
+  }
+
+  // The label of a task with a type icon: centred with room for the icon on both sides when
+  // that keeps every word whole and clear of the icon; otherwise in the part below the icon,
+  // whichever keeps the words whole at the larger size.
+  void markedTaskLabel(const Bounds& b) {
+    if (const std::optional<Bounds> box = storedLabelBox()) {
+      storedLabel(*box, nameOrId(element), 12, ThemePart::ShapeLabel, "varno-bpmn-label");
+      return;
+    }
+    constexpr double kIconBand = 25;  // the icon's 20 units and its 5 from the top
+    const FittedLabel beside = fitInside(b, 4, 24);
+    const double top = b.y + b.height / 2 - static_cast<double>(beside.lines.size()) * beside.lineStep / 2 + 1;
+    const bool besideFits = beside.wordsWhole && top >= b.y + kIconBand;
+    const Bounds lower{b.x, b.y + kIconBand, b.width, std::max(0.0, b.height - kIconBand)};
+    const FittedLabel below = fitLabelText(nameOrId(element), lower.width, lower.height, {12, 9, 4, 8});
+    if (besideFits && (!below.wordsWhole || below.fontSize <= beside.fontSize)) {
+      centredLines(b, beside, ThemePart::ShapeLabel, "varno-bpmn-label");
+      return;
+    }
+    centredLines(lower, below, ThemePart::ShapeLabel, "varno-bpmn-label");
+  }
+
+  // The name of an open subprocess: at its top left, left-aligned, at most two lines.
+  void expandedTitle(const Bounds& b) {
+    // Unnamed, an open subprocess of a file shows no title (its id would cover its content).
+    if (element.name.empty() && element.di) return;
+    if (const std::optional<Bounds> box = storedLabelBox()) {
+      storedLabel(*box, nameOrId(element), 12, ThemePart::ShapeLabel, "varno-bpmn-label varno-bpmn-subprocess-title");
+      return;
+    }
+    const FittedLabel fit = fitLabelText(nameOrId(element), b.width, 2 * 15 + 8, {12, 9, 2, 8});
+    const std::size_t first = node.children.size();
+    lines(fit.lines, b.x + 8, b.y + 6 + fit.lineStep / 2, fit.lineStep, ThemePart::ShapeLabel,
+          "varno-bpmn-label varno-bpmn-subprocess-title", fit.fontSize);
+    for (std::size_t i = first; i < node.children.size(); ++i) node.children[i].paint.textAnchor = TextAnchor::Start;
   }
 
   void document() {
     const Bounds& b = element.bounds;
     double x = b.x, y = b.y, w = b.width, h = b.height;
     const FittedLabel fit = fitInside(b, 5, 8);
-    node.children.reserve(2 + fit.lines.size());
+    const bool collection = isCollection();
+    node.children.reserve(2 + fit.lines.size() + (collection ? 1 : 0));
     addPolygon({{x, y}, {x + w - 14, y}, {x + w, y + 14}, {x + w, y + h}, {x, y + h}}, ThemePart::ShapeBody,
                "varno-bpmn-document-body");
     addPath("M " + formatCoordinate(x + w - 14) + " " + formatCoordinate(y) + " L " +
@@ -317,6 +466,22 @@ struct ShapeBuilder {
                 formatCoordinate(x + w) + " " + formatCoordinate(y + 14),
             ThemePart::DocumentFold, "varno-bpmn-document-fold");
     insideLines(b, fit);
+    if (collection) {
+      icon("parallelMultiInstanceMarker", x + w / 2 - 9, y + h - 18, 18,
+           "varno-bpmn-collection-marker varno-bpmn-canvas-marker");
+    }
+  }
+
+  // True for a data object, input or output holding a collection, and for a reference to such
+  // a data object: it shows three bars at its bottom.
+  bool isCollection() const {
+    if (attributeIs("isCollection", "true")) return true;
+    if (element.type != "dataObjectReference") return false;
+    const std::string* objectId = element.attrs.find("dataObjectRef");
+    const ElementRecord* object = objectId ? model.element(*objectId) : nullptr;
+    if (!object) return false;
+    const std::string* flag = object->attrs.find("isCollection");
+    return flag && *flag == "true";
   }
 
   void database() {
@@ -333,6 +498,52 @@ struct ShapeBuilder {
             ThemePart::ShapeBody, "varno-bpmn-db-body");
     addEllipse({cx, y + h - 12}, w / 2, 12, ThemePart::ShapeBody, "varno-bpmn-db-bottom");
     insideLines(b, fit);
+  }
+
+  // A data input or output: a data object with the outlined (input) or filled (output) arrow in
+  // its top-left corner.
+  void dataPort() {
+    node.children.reserve(4 + 5);  // the data object's parts, its lines, the bars and the arrow
+    document();
+    const Bounds& b = element.bounds;
+    const double size = std::clamp(0.4 * std::min(b.width, b.height), 10.0, 16.0);
+    icon(element.type == "dataOutput" ? "dataOutputMarker" : "dataInputMarker", b.x + 2, b.y + 2, size,
+         "varno-bpmn-data-marker varno-bpmn-canvas-marker");
+  }
+
+  // A message drawn on its own: an envelope over the bounds, its flap meeting in the middle,
+  // and its name below.
+  void message() {
+    const Bounds& b = element.bounds;
+    const double cx = b.x + b.width / 2;
+    const std::vector<std::string> label = externalLines(18);
+    node.children.reserve(2 + label.size());
+    addRect(b, 0, ThemePart::ShapeBody, "varno-bpmn-message-envelope");
+    addPath("M " + formatCoordinate(b.x) + " " + formatCoordinate(b.y) + " L " + formatCoordinate(cx) + " " +
+                formatCoordinate(b.y + b.height / 2) + " L " + formatCoordinate(b.x + b.width) + " " +
+                formatCoordinate(b.y),
+            ThemePart::DocumentFold, "varno-bpmn-message-flap");
+    externalLabel(label, cx, b.y + b.height + 16);
+  }
+
+  // An element of a kind the editor does not draw otherwise: a dashed box named by its kind.
+  void unknownKind() {
+    const Bounds& b = element.bounds;
+    const FittedLabel fit = fitLabelText(element.type, b.width, b.height, {12, 9, 3, 6});
+    node.children.reserve(1 + fit.lines.size());
+    addRect(b, 2, ThemePart::UnknownShapeBox, "varno-bpmn-unknown-box");
+    insideLines(b, fit);
+  }
+
+  // Elements outside the drawn categories: data inputs and outputs, messages, activities of
+  // kinds not listed (drawn as activities) and unknown kinds.
+  void otherKind() {
+    const std::string_view type = element.type;
+    if (type == "dataInput" || type == "dataOutput") return dataPort();
+    if (type == "message") return message();
+    if (type.find("SubProcess") != std::string_view::npos || type.find("Activity") != std::string_view::npos)
+      return activity();
+    unknownKind();
   }
 
   void annotation() {
@@ -377,6 +588,7 @@ void appendElementPrimitives(SceneNode& node, const DiagramModel& model, const E
     case Category::Annotation: builder.annotation(); break;
     case Category::Group: builder.group(); break;
     case Category::Container: break;
+    case Category::Shape: builder.otherKind(); break;
     default: builder.activity(); break;
   }
 }

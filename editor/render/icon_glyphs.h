@@ -30,6 +30,9 @@ Icon eventCircle(bool innerRing);
 // The diagram markers drawn inside shapes, in table order.
 std::vector<NamedIcon> markerIcons();
 
+// The markers along an activity's bottom edge: loop, multi-instance, compensation, ad hoc.
+std::vector<NamedIcon> activityMarkerIcons();
+
 // The control and object icons, in table order; the object icons use small versions of the
 // markers.
 std::vector<NamedIcon> controlIcons(const std::vector<NamedIcon>& markers);

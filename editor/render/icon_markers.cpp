@@ -125,6 +125,16 @@ Icon eventCircle(bool innerRing) {
   return icon;
 }
 
+// Glyphs drawn outlined for catching events and filled for throwing ones: an arrow head
+// pointing up with a notched base, two triangles pointing left, a thick diagonal cross and a
+// pentagon; the arrow of data inputs (outlined) and outputs (filled).
+constexpr std::string_view kEscalationArrow = "M12 6.5 16.5 17 12 13.2 7.5 17z";
+constexpr std::string_view kRewindTriangles = "M11.6 8v8l-5.4-4zm6 0v8l-5.4-4z";
+constexpr std::string_view kCancelCross =
+    "m8.3 6.9 3.7 3.7 3.7-3.7 1.4 1.4-3.7 3.7 3.7 3.7-1.4 1.4-3.7-3.7-3.7 3.7-1.4-1.4 3.7-3.7-3.7-3.7z";
+constexpr std::string_view kPentagon = "12,6.5 17.2,10.3 15.2,16.5 8.8,16.5 6.8,10.3";
+constexpr std::string_view kDataArrow = "M4 9.5h8V5.5l7.5 6.5-7.5 6.5v-4H4z";
+
 std::vector<NamedIcon> markerIcons() {
   using R = IconRole;
   return {
@@ -164,6 +174,17 @@ std::vector<NamedIcon> markerIcons() {
       {"event-error", {path(R::Stroke, "m14.8 6-6 6.2 3 1.1-2.6 4.7 6-6.2-3-1.1z")}},
       {"event-terminate", {circle(R::Fill, 12, 12, 4.8)}},
       {"event-conditional", {path(R::Stroke, "M8 7h8v10H8zm2 3h4m-4 2.5h4m-4 2.5h3")}},
+      {"event-escalation", {path(R::Stroke, kEscalationArrow)}},
+      {"event-escalation-throw", {path(R::Fill, kEscalationArrow)}},
+      {"event-compensation", {path(R::Stroke, kRewindTriangles)}},
+      {"event-compensation-throw", {path(R::Fill, kRewindTriangles)}},
+      {"event-cancel", {path(R::Stroke, kCancelCross)}},
+      {"event-cancel-throw", {path(R::Fill, kCancelCross)}},
+      {"event-multiple", {polygon(R::Stroke, kPentagon)}},
+      {"event-multiple-throw", {polygon(R::Fill, kPentagon)}},
+      {"event-parallel-multiple", {path(R::Stroke, "M10.6 6.5h2.8v4.1h4.1v2.8h-4.1v4.1h-2.8v-4.1H6.5v-2.8h4.1z")}},
+      {"dataInputMarker", {path(R::Stroke, kDataArrow)}},
+      {"dataOutputMarker", {path(R::Fill, kDataArrow)}},
       {"link",
        {path(R::Stroke,
              "M9.5 14.5 8 16a3.5 3.5 0 0 1-5-5l3-3a3.5 3.5 0 0 1 5 0M14.5 9.5 16 8a3.5 3.5 0 0 1 5 5l-3 "

@@ -21,7 +21,8 @@ const IconLibrary& library() {
     IconLibrary out;
     const auto markers = icon_data::markerIcons();
     const auto controls = icon_data::controlIcons(markers);
-    for (const auto* table : {&markers, &controls}) {
+    const auto activityMarkers = icon_data::activityMarkerIcons();
+    for (const auto* table : {&markers, &activityMarkers, &controls}) {
       for (const auto& [name, icon] : *table) {
         out.names.push_back(name);
         out.icons.emplace(name, icon);

@@ -117,16 +117,25 @@ FittedLabel fitLabelText(std::string_view text, double width, double height, con
     out.charsPerLine = static_cast<std::size_t>(std::max(4.0, std::isfinite(perLine) ? perLine : 4.0));
     out.lines = wrapLabelWords(text, out.charsPerLine, options.maxLines);
     out.lineStep = std::ceil(1.18 * size);
+    out.wordsWhole = longestWord <= out.charsPerLine;
     return out;
   };
-  for (double size = options.startSize; size >= options.minSize; size -= 1) {
-    FittedLabel candidate = layout(size);
+  auto fits = [&](const FittedLabel& candidate) {
     bool fitsHeight = static_cast<double>(candidate.lines.size()) * candidate.lineStep <= height - options.inset;
     bool fitsWidth = std::all_of(candidate.lines.begin(), candidate.lines.end(), [&](const std::string& line) {
       return labelLength(line) <= candidate.charsPerLine;
     });
-    const bool keepsWords = longestWord <= candidate.charsPerLine;
-    if (fitsHeight && fitsWidth && keepsWords) return candidate;
+    return fitsHeight && fitsWidth && candidate.wordsWhole;
+  };
+  for (double size = options.startSize; size >= options.minSize; size -= 1) {
+    FittedLabel candidate = layout(size);
+    if (fits(candidate)) return candidate;
+  }
+  // Below the smallest size, a size that keeps every word whole still beats cut words
+  // ("Employee", not "Empl" and "oyee").
+  for (double size = options.minSize - 1; size >= kSmallestWholeWordSize; size -= 1) {
+    FittedLabel candidate = layout(size);
+    if (fits(candidate)) return candidate;
   }
   return layout(options.minSize);
 }

@@ -30,10 +30,16 @@ struct FittedLabel {
   double fontSize = 0;
   std::size_t charsPerLine = 0;
   double lineStep = 0;
+  bool wordsWhole = true;  // false when some word had to be cut into pieces
 };
 
+// The smallest font size a label shrinks to so that no word has to be cut.
+inline constexpr double kSmallestWholeWordSize = 6;
+
 // The label laid out in a box of width x height: the largest size from the start size down
-// whose wrapped lines fit the height less one inset; else the lines of the smallest size.
+// whose wrapped lines fit the height less one inset and keep every word whole; failing that,
+// the largest size below the smallest one (down to kSmallestWholeWordSize) that does; else the
+// lines of the smallest size.
 FittedLabel fitLabelText(std::string_view text, double width, double height, const LabelFitOptions& options = {});
 
 }  // namespace varno

@@ -107,6 +107,12 @@ Theme makeScreenTheme() {
   flowLabel.lineJoin = LineJoin::Round;
   flowLabel.paintOrder = PaintOrder::Stroke;
   set(t, P::FlowLabel, flowLabel, false, false, true);
+  Paint conditionalMarker = outline(c.surface, c.sequence, 1.35);
+  conditionalMarker.lineJoin = LineJoin::Round;
+  set(t, P::ConditionalFlowMarker, conditionalMarker, false, false);
+  Paint unknownBox = outline(c.surface, c.border, 1.2);
+  unknownBox.dashArray = std::vector<double>{4, 3};
+  set(t, P::UnknownShapeBox, unknownBox, true, true);
 
   t.connectSourceGlow = Glow{c.selected, 3, 0.85};
   return t;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "editor/model/diagram_model.h"
 #include "editor/scene/scene.h"
@@ -66,6 +67,8 @@ enum class ThemePart : std::size_t {
   AnnotationLabel,  // left-aligned text annotation label
   ExternalLabel,    // labels under events and gateways, above groups
   FlowLabel,        // with its halo in the surface colour
+  ConditionalFlowMarker,  // hollow diamond at the start of a conditional flow leaving an activity
+  UnknownShapeBox,        // dashed box of an element of a kind the editor does not draw otherwise
   Count
 };
 
@@ -89,6 +92,8 @@ struct Theme {
   double selectedStrokeWidth = 2;        // outlines of a selected element or flow
   double createTargetStrokeWidth = 2.4;  // line of a flow under the create tool
   double flowLabelHalo = 3;              // halo beneath flow label glyphs
+  // Dashes of the circles of a non-interrupting start or boundary event.
+  std::vector<double> nonInterruptingDashes{4, 3};
   Glow connectSourceGlow;                // first primitive of the global-connect source
 
   // The paint of the part for an element with these colours: a non-empty fill, stroke or text

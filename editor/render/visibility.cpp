@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "editor/model/diagram_planes.h"
+
 namespace varno {
 
 namespace {
@@ -12,20 +14,80 @@ const ElementRecord* drilledParent(const DiagramModel& model, std::string_view d
   return drilldownParent.empty() ? nullptr : model.element(drilldownParent);
 }
 
+// Whether a subprocess between the element and `stop` (or the top, when `stop` is null) keeps
+// it out of view. The walk is bounded by the number of elements, so a loop of parents ends.
+bool hiddenInCollapsedParent(const DiagramModel& model, const PlaneLookup& planes,
+                             const ElementRecord& element, const ElementRecord* stop) {
+  const ElementRecord* at = &element;
+  for (std::size_t step = 0; step < model.elements.size() && at->parentSubprocessId; ++step) {
+    const ElementRecord* parent = model.element(*at->parentSubprocessId);
+    if (!parent || parent == at || parent == stop) return false;
+    if (planes.hidesChildren(*parent)) return true;
+    at = parent;
+  }
+  return false;
+}
+
+// Whether the element stands inside `parent` on the view of its inside: a listed child, or a
+// descendant reached through subprocesses that show their children in place.
+bool shownInside(const DiagramModel& model, const PlaneLookup& planes, const ElementRecord& element,
+                 const ElementRecord& parent, const IdSet& listed) {
+  if (listed.contains(element.id)) return true;
+  const ElementRecord* at = &element;
+  for (std::size_t step = 0; step < model.elements.size() && at->parentSubprocessId; ++step) {
+    const ElementRecord* up = model.element(*at->parentSubprocessId);
+    if (!up || up == at) return false;
+    if (up == &parent) return true;
+    if (planes.hidesChildren(*up)) return false;
+    at = up;
+  }
+  return false;
+}
+
+// Whether the top level shows every element and flow: one diagram at most, and no subprocess
+// that keeps its children out of it. The usual case, answered without looking anything up.
+bool topLevelShowsEverything(const DiagramModel& model, const PlaneLookup& planes) {
+  if (model.planes.size() > 1) return false;
+  for (const ElementRecord& e : model.elements)
+    if (e.category == Category::Subprocess && planes.hidesChildren(e)) return false;
+  return true;
+}
+
+// The elements of the plane `planeId` that no collapsed subprocess below `stop` hides.
+void appendPlaneElements(const DiagramModel& model, const PlaneLookup& planes, std::string_view planeId,
+                         const ElementRecord* stop, std::vector<const ElementRecord*>& out) {
+  for (const ElementRecord& e : model.elements) {
+    if (e.isDeclaration || planes.planeOf(e) != planeId) continue;
+    if (!hiddenInCollapsedParent(model, planes, e, stop)) out.push_back(&e);
+  }
+}
+
 }  // namespace
 
-std::vector<const ElementRecord*> visibleElements(const DiagramModel& model, std::string_view drilldownParent) {
+std::vector<const ElementRecord*> visibleElements(const DiagramModel& model,
+                                                  std::string_view drilldownParent) {
   std::vector<const ElementRecord*> out;
+  const PlaneLookup planes(model);
   const ElementRecord* parent = drilledParent(model, drilldownParent);
   if (!parent) {
     // At the top level, and also when the drilled-into subprocess no longer exists.
+    if (!topLevelShowsEverything(model, planes)) {
+      appendPlaneElements(model, planes, planes.mainPlane(), nullptr, out);
+      return out;
+    }
+    out.reserve(model.elements.size());
     for (const ElementRecord& e : model.elements)
       if (!e.isDeclaration) out.push_back(&e);
     return out;
   }
-  const IdSet children(parent->subprocessChildren.begin(), parent->subprocessChildren.end());
-  for (const ElementRecord& e : model.elements)
-    if (!e.isDeclaration && children.contains(e.id)) out.push_back(&e);
+  if (const DiagramPlane* inside = planes.contentPlane(*parent)) {
+    appendPlaneElements(model, planes, inside->id, parent, out);
+  } else {
+    const IdSet listed(parent->subprocessChildren.begin(), parent->subprocessChildren.end());
+    for (const ElementRecord& e : model.elements)
+      if (!e.isDeclaration && &e != parent && shownInside(model, planes, e, *parent, listed))
+        out.push_back(&e);
+  }
   if (out.empty()) out.push_back(parent);
   return out;
 }
@@ -33,7 +95,23 @@ std::vector<const ElementRecord*> visibleElements(const DiagramModel& model, std
 std::vector<const FlowRecord*> visibleFlows(const DiagramModel& model, std::string_view drilldownParent) {
   std::vector<const FlowRecord*> out;
   if (!drilledParent(model, drilldownParent)) {
-    for (const FlowRecord& f : model.flows) out.push_back(&f);
+    // The flows of the main plane whose ends are in view; an end that names no element or a
+    // declaration hides nothing.
+    const PlaneLookup planes(model);
+    if (topLevelShowsEverything(model, planes)) {
+      out.reserve(model.flows.size());
+      for (const FlowRecord& f : model.flows) out.push_back(&f);
+      return out;
+    }
+    const auto endShown = [&](const std::string& end) {
+      const ElementRecord* e = model.element(end);
+      return !e || e->isDeclaration ||
+             (planes.planeOf(*e) == planes.mainPlane() &&
+              !hiddenInCollapsedParent(model, planes, *e, nullptr));
+    };
+    for (const FlowRecord& f : model.flows)
+      if (planes.planeOf(f) == planes.mainPlane() && endShown(f.sourceRef) && endShown(f.targetRef))
+        out.push_back(&f);
     return out;
   }
   IdSet visible;

@@ -3,11 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "editor/core/bpmn_editor.h"
+#include "editor/core/modeling.h"
+#include "editor/geometry/bpmn_import.h"
+#include "editor/model/diagram_planes.h"
 #include "tests/core/editor_test_support.h"
+#include "tests/model/two_plane_fixture.h"
 
 namespace varno {
 namespace {
@@ -251,6 +258,143 @@ TEST_F(EditorNavigation, DrillingDownShowsTheSubprocessContentAndDrillingUpFitsT
   EXPECT_EQ(*events.entries[0].payload.get<const ElementRecord*>("element"),
             f.editor->model()->element(empty));
   EXPECT_EQ(*events.entries[2].payload.get<std::string>("parent"), full);
+}
+
+// The ids in alphabetical order.
+std::vector<std::string> sortedIds(std::vector<std::string> ids) {
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// Ids of the drawn elements (processes and collaborations left out) and flows of a view, in
+// alphabetical order.
+std::vector<std::string> shownIds(const std::vector<const ElementRecord*>& elements,
+                                  const std::vector<const FlowRecord*>& flows) {
+  std::vector<std::string> ids;
+  for (const ElementRecord* e : elements)
+    if (e->category != Category::Container) ids.push_back(e->id);
+  for (const FlowRecord* f : flows) ids.push_back(f->id);
+  return sortedIds(std::move(ids));
+}
+
+TEST(PlaneVisibility, CollapsedSubprocessesKeepTheirInsideForTheDrillDownAndExpandedOnesShowItInPlace) {
+  using Ids = std::vector<std::string>;
+  const Ids mainOnly = sortedIds({"Start_1", "Sub_1", "End_1", "Flow_1", "Flow_2"});
+  const Ids everything =
+      sortedIds({"Start_1", "Sub_1", "End_1", "InnerStart", "InnerTask", "Flow_1", "Flow_2", "InnerFlow"});
+  const Ids inside = sortedIds({"InnerStart", "InnerTask", "InnerFlow"});
+  struct Case {
+    const char* reason;
+    const char* shapeAttrs;
+    bool insideOnOwnPlane;
+    Ids top;
+  };
+  const Case cases[] = {
+      {"marked collapsed, inside on its own plane", R"(isExpanded="false")", true, mainOnly},
+      {"unmarked, inside on its own plane", "", true, mainOnly},
+      {"marked expanded, yet inside on its own plane", R"(isExpanded="true")", true, mainOnly},
+      {"marked collapsed, inside drawn on the main plane", R"(isExpanded="false")", false, mainOnly},
+      {"marked expanded, inside drawn in place", R"(isExpanded="true")", false, everything},
+      {"unmarked, inside drawn in place", "", false, everything},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const DiagramModel model = readBpmn(testing::twoPlaneDocument(c.shapeAttrs, c.insideOnOwnPlane));
+    EXPECT_EQ(shownIds(visibleElements(model, ""), visibleFlows(model, "")), c.top);
+    EXPECT_EQ(shownIds(visibleElements(model, "Sub_1"), visibleFlows(model, "Sub_1")), inside);
+  }
+}
+
+TEST_F(EditorNavigation, DrillingIntoACollapsedSubprocessShowsItsOwnPlaneAndEditsStayThere) {
+  f.editor->importXML(testing::twoPlaneDocument());
+  const DiagramModel& model = *f.editor->model();
+  const std::vector<std::string> mainIds = sortedIds({"Start_1", "Sub_1", "End_1", "Flow_1", "Flow_2"});
+  EXPECT_EQ(shownIds(f.editor->visibleElements(), f.editor->visibleFlows()), mainIds);
+  expectBounds(f.editor->contentBounds(), {100, 40, 536, 160});
+  std::vector<Bounds> mainBounds;
+  for (const char* id : {"Start_1", "Sub_1", "End_1"}) mainBounds.push_back(model.element(id)->bounds);
+
+  ASSERT_TRUE(f.editor->drillDownSubprocess("Sub_1"));
+  EXPECT_EQ(shownIds(f.editor->visibleElements(), f.editor->visibleFlows()),
+            sortedIds({"InnerStart", "InnerTask", "InnerFlow"}));
+  expectBounds(f.editor->contentBounds(), {90, 280, 200, 80});
+  expectBounds(f.editor->viewBox(), fittedViewBox({90, 280, 200, 80}));
+
+  // Work on the inside: a move and a new shape.
+  ASSERT_NE(f.editor->modeling().moveShape("InnerTask", {.dx = 50, .dy = 0}), nullptr);
+  ShapeDescriptor end;
+  end.type = "endEvent";
+  const ElementRecord* made = f.editor->modeling().createShape(end, Point{400, 300});
+  ASSERT_NE(made, nullptr);
+  const std::string madeId = made->id;
+  EXPECT_EQ(PlaneLookup(model).planeOf(*model.element(madeId)), "Inside_plane");
+  std::vector<std::string> drilled = shownIds(f.editor->visibleElements(), {});
+  EXPECT_EQ(drilled, sortedIds({"InnerStart", "InnerTask", madeId}));
+  // Space opened inside moves the inside only.
+  f.editor->modeling().createSpace("InnerStart");
+  EXPECT_DOUBLE_EQ(model.element("InnerTask")->bounds.x, 190 + 50 + kDefaultSpaceAmount);
+
+  f.editor->drillUp();
+  EXPECT_EQ(shownIds(f.editor->visibleElements(), f.editor->visibleFlows()), mainIds);
+  expectBounds(f.editor->contentBounds(), {100, 40, 536, 160});
+  std::vector<Bounds> after;
+  for (const char* id : {"Start_1", "Sub_1", "End_1"}) after.push_back(model.element(id)->bounds);
+  EXPECT_EQ(after, mainBounds);
+
+  // The save keeps the inside on its own diagram.
+  const std::string saved = f.editor->saveXML().xml;
+  const std::size_t inside = saved.find("<bpmndi:BPMNDiagram id=\"Inside\"");
+  ASSERT_NE(inside, std::string::npos) << saved;
+  EXPECT_GT(saved.find("bpmnElement=\"InnerTask\""), inside);
+  EXPECT_GT(saved.find("bpmnElement=\"" + madeId + "\""), inside);
+  EXPECT_LT(saved.find("bpmnElement=\"End_1\""), inside);
+}
+
+TEST_F(EditorNavigation, MovingAPoolOfTheMainDiagramLeavesTheShapesOfOtherDiagramsWhereTheyAre) {
+  // The pool's box also covers the places where the subprocess's own diagram draws its inside.
+  std::string text = testing::twoPlaneDocument();
+  const std::string process = "<bpmn:process id=\"Process_1\"";
+  text.replace(text.find(process), process.size(),
+               "<bpmn:collaboration id=\"Collab_1\"><bpmn:participant id=\"Pool_1\" processRef=\"Process_1\"/>"
+               "</bpmn:collaboration>" +
+                   process);
+  const std::string poolShape =
+      R"(<bpmndi:BPMNShape id="Pool_1_s" bpmnElement="Pool_1" isHorizontal="true">)"
+      R"(<dc:Bounds x="40" y="0" width="700" height="400"/></bpmndi:BPMNShape>)";
+  const std::string mainPlane = R"(bpmnElement="Process_1">)";
+  text.insert(text.find(mainPlane) + mainPlane.size(), poolShape);
+  f.editor->importXML(text);
+  const DiagramModel& model = *f.editor->model();
+  const Bounds start = model.element("Start_1")->bounds;
+  const Bounds innerTask = model.element("InnerTask")->bounds;
+
+  ASSERT_NE(f.editor->modeling().moveShape("Pool_1", {.dx = 100, .dy = 0}), nullptr);
+  EXPECT_DOUBLE_EQ(model.element("Start_1")->bounds.x, start.x + 100);
+  EXPECT_EQ(model.element("InnerTask")->bounds, innerTask);
+}
+
+TEST(PlaneVisibility, TheMainViewShowsTheMainDiagramAndACallActivityOpensTheDiagramOfWhatItCalls) {
+  const std::filesystem::path file =
+      std::filesystem::path(VARNO_SHARED_DIR) / "fixtures" / "miwg" / "reference" / "C.5.0.bpmn";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no BPMN interchange fixtures at " << file;
+  std::ifstream in(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const DiagramModel model = readBpmn(text);
+  const std::string call = "_b9338c62-a257-47dd-8c2e-88b80b73c330";
+  ASSERT_NE(model.element(call), nullptr);
+  // The file's main diagram draws 44 shapes and 59 edges, the called process's diagram 6 and 6.
+  struct Case {
+    std::string drilldownParent;
+    std::size_t shapes;
+    std::size_t edges;
+  };
+  for (const Case& c : {Case{"", 44, 59}, Case{call, 6, 6}}) {
+    SCOPED_TRACE(c.drilldownParent);
+    std::size_t shapes = 0;
+    for (const ElementRecord* e : visibleElements(model, c.drilldownParent)) shapes += e->di.has_value();
+    EXPECT_EQ(shapes, c.shapes);
+    EXPECT_EQ(visibleFlows(model, c.drilldownParent).size(), c.edges);
+  }
 }
 
 TEST_F(EditorNavigation, MarkersLiveOnDrawnNodesUntilTheNextDraw) {

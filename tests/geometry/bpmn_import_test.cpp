@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "editor/geometry/bpmn_export.h"
 #include "editor/model/categories.h"
 #include "editor/model/import_checks.h"
 #include "routing_test_support.h"
+#include "tests/model/two_plane_fixture.h"
 
 namespace varno {
 namespace {
@@ -111,6 +113,16 @@ TEST(LayoutMissingShapes, LeavesShapedElementsWhereTheyAreButCountsThem) {
   EXPECT_EQ(model.element("T4")->bounds, (Bounds{350, 130, 120, 80}));  // index 4: column 1
   EXPECT_EQ(model.element("N")->bounds, (Bounds{350, 250, 170, 72}));
   EXPECT_EQ(model.element("L")->bounds, defaultBounds("lane", 0));
+}
+
+TEST(LayoutMissingShapes, WhatADrawnDiagramLeavesUndrawnGoesBelowIt) {
+  // A called process the file does not draw must not land on the drawn tasks.
+  DiagramModel model = readBpmnDocument(document(
+      R"(<bpmn:process id="Process_1"><bpmn:task id="Drawn"/><bpmn:task id="Undrawn"/></bpmn:process>)",
+      shape("Drawn", 100, 100, 300, 300)));
+  layoutMissingShapes(model);
+  EXPECT_EQ(model.element("Drawn")->bounds, (Bounds{100, 100, 300, 300}));
+  EXPECT_EQ(model.element("Undrawn")->bounds, (Bounds{160, 460, 120, 80}));  // 60 below the drawing
 }
 
 TEST(LayoutMissingShapes, GivesEachNodeItsShortestDistance) {
@@ -257,6 +269,76 @@ TEST(ReadBpmnFixtures, ImportsEveryInterchangeFile) {
       const std::set<std::string> refs(e.laneRefs.begin(), e.laneRefs.end());
       EXPECT_EQ(refs.size(), e.laneRefs.size()) << e.id;
     }
+  }
+}
+
+TEST(ReadBpmn, PoolsWithoutAShapeArePlacedByWhatTheMainDiagramDraws) {
+  // The subprocess's inside, drawn on a diagram of its own lower down than the main diagram,
+  // neither widens the pool of its process nor pushes an empty pool down.
+  std::string text = testing::twoPlaneDocument();
+  const std::string process = "<bpmn:process id=\"Process_1\"";
+  text.replace(text.find(process), process.size(),
+               "<bpmn:collaboration id=\"Collab_1\"><bpmn:participant id=\"Pool_1\" processRef=\"Process_1\"/>"
+               "<bpmn:participant id=\"Pool_2\" name=\"Empty\"/></bpmn:collaboration>" +
+                   process);
+  const DiagramModel model = readBpmn(text);
+  const Bounds& pool = model.element("Pool_1")->bounds;
+  EXPECT_DOUBLE_EQ(pool.y, 40 - 20);
+  EXPECT_DOUBLE_EQ(pool.bottom(), 200 + 20);
+  EXPECT_DOUBLE_EQ(model.element("Pool_2")->bounds.y, 200 + 40);  // below the main diagram's last shape
+  EXPECT_EQ(model.element("InnerTask")->bounds, (Bounds{190, 280, 100, 80}));
+}
+
+// The elements and flows each diagram of a document draws, diagram by diagram.
+using DrawnByDiagram = std::vector<std::set<std::string>>;
+
+void collectDrawn(void* data, const XML_Char* name, const XML_Char** attributes) {
+  auto& drawn = *static_cast<DrawnByDiagram*>(data);
+  std::string_view local(name);
+  local = local.substr(local.find(':') == std::string_view::npos ? 0 : local.find(':') + 1);
+  if (local == "BPMNDiagram") drawn.emplace_back();
+  if ((local != "BPMNShape" && local != "BPMNEdge") || drawn.empty()) return;
+  for (const XML_Char** a = attributes; *a; a += 2)
+    if (std::string_view(a[0]) == "bpmnElement") drawn.back().insert(a[1]);
+}
+
+DrawnByDiagram drawnByDiagram(const std::string& text) {
+  DrawnByDiagram drawn;
+  XML_Parser parser = XML_ParserCreate("UTF-8");
+  XML_SetUserData(parser, &drawn);
+  XML_SetElementHandler(parser, collectDrawn, [](void*, const XML_Char*) {});
+  EXPECT_EQ(XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE), XML_STATUS_OK);
+  XML_ParserFree(parser);
+  return drawn;
+}
+
+
+TEST(ReadBpmnFixtures, FilesWithSeveralDiagramsSaveEachDiagramWithWhatItDrew) {
+  const std::filesystem::path folder = std::filesystem::path(VARNO_SHARED_DIR) / "fixtures" / "miwg" / "reference";
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no BPMN interchange fixtures at " << folder;
+  struct Case {
+    const char* file;
+    std::size_t diagrams;
+  };
+  for (const Case& c : {Case{"C.4.0.bpmn", 4}, Case{"C.5.0.bpmn", 2}}) {
+    SCOPED_TRACE(c.file);
+    std::ifstream in(folder / c.file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const DiagramModel model = readBpmn(text);
+    ASSERT_EQ(model.planes.size(), c.diagrams);
+    const std::string saved = exportBpmn(model);
+    const DrawnByDiagram original = drawnByDiagram(text);
+    const DrawnByDiagram written = drawnByDiagram(saved);
+    ASSERT_EQ(written.size(), original.size());
+    for (std::size_t d = 0; d < original.size(); ++d) EXPECT_EQ(written[d], original[d]) << "diagram " << d;
+    for (std::size_t d = 0; d < model.planes.size(); ++d) {
+      const std::string start = "<bpmndi:BPMNDiagram id=\"" + model.planes[d].diagramId + "\"";
+      EXPECT_NE(saved.find(start), std::string::npos) << start;
+      EXPECT_NE(saved.find("<bpmndi:BPMNPlane id=\"" + model.planes[d].id + "\" bpmnElement=\"" +
+                           model.planes[d].bpmnElement + "\""),
+                std::string::npos);
+    }
+    EXPECT_EQ(exportBpmn(readBpmn(saved)), saved);
   }
 }
 

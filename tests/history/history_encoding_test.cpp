@@ -182,7 +182,7 @@ T decoded(const std::string& bytes) {
 template <typename Record>
 class FieldList : public ::testing::Test {};
 using Records = ::testing::Types<Point, Bounds, DiShape, ElementColors, XmlFragment, EventDefinitionRecord,
-                                 NamespaceDeclaration, ModelMeta, ElementRecord, FlowRecord>;
+                                 NamespaceDeclaration, ModelMeta, DiagramPlane, ElementRecord, FlowRecord>;
 TYPED_TEST_SUITE(FieldList, Records);
 
 TYPED_TEST(FieldList, NamesEveryMemberOnce) {

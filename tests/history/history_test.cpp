@@ -214,6 +214,7 @@ TEST(HistorySnapshot, KeepsEveryFieldOfEveryRecord) {
   element.laneId = "Lane_1";
   element.parentSubprocessId = "Sub_1";
   element.isDeclaration = true;
+  element.planeId = "Plane_inside";
   model.appendElement(element);
   model.appendElement(ElementRecord{});  // every field at its default
   FlowRecord flow;
@@ -226,10 +227,15 @@ TEST(HistorySnapshot, KeepsEveryFieldOfEveryRecord) {
   flow.waypoints = {{0, 0}, {10.125, -3}, {std::numeric_limits<double>::max(), 7}};
   flow.labelBounds = Bounds{1, 2, 3, 4};
   flow.parentActivityRef = "Task_Ω";
+  flow.planeId = "Plane_inside";
   model.appendFlow(flow);
   model.appendFlow(FlowRecord{});
+  XmlFragment style{"bpmndi:BPMNLabelStyle", {{"id", "S1"}}, "", "", {}};
+  model.planes = {{"Diagram_1", {{"name", "Chính"}}, "Plane_main", "Process_1", {}, {}},
+                  {"Diagram_2", {}, "Plane_inside", "Sub_1", {{"ext:zoom", "2"}}, {style}}};
 
   const auto restored = captureSnapshot(model).restore();
+  EXPECT_EQ(restored->planes, model.planes);
   ASSERT_EQ(restored->elements.size(), 2u);
   ASSERT_EQ(restored->flows.size(), 2u);
   EXPECT_EQ(restored->elements[0], element);

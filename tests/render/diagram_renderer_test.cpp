@@ -69,9 +69,16 @@ TEST(LabelLayout, FitShrinksUntilTheLinesFit) {
   FittedLabel whole = fitLabelText("Assign Approver", 100, 80, {.inset = 24});
   EXPECT_EQ(whole.fontSize, 11);
   EXPECT_EQ(whole.lines, (std::vector<std::string>{"Assign", "Approver"}));
+  EXPECT_TRUE(whole.wordsWhole);
+  // Below the smallest size, a size that keeps the words whole is still taken: at 9 an
+  // 83-wide marked task holds 6 characters, at 8 it holds 7 ("Service").
+  FittedLabel small = fitLabelText("Service Task 15", 83, 68, {.inset = 24});
+  EXPECT_EQ(small.fontSize, 8);
+  EXPECT_EQ(small.lines, (std::vector<std::string>{"Service", "Task 15"}));
   // A word too long at every size is cut at the smallest one.
   FittedLabel cut = fitLabelText("Donaudampfschifffahrt", 100, 80, {.inset = 24});
   EXPECT_EQ(cut.fontSize, 9);
+  EXPECT_FALSE(cut.wordsWhole);
   EXPECT_EQ(cut.lines, (std::vector<std::string>{"Donaudampf", "schifffahr", "t"}));
 }
 

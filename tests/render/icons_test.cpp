@@ -159,6 +159,41 @@ constexpr std::string_view kControlIcons[] = {"select",
                                               "messageFlow",
                                               "association"};
 
+// Event and data glyphs beyond the marker table: each outlined catching glyph, its filled
+// throwing twin (none when the kind only catches) and the filled variant's role.
+struct TwinCase {
+  std::string_view outlined;
+  std::string_view filled;
+};
+
+constexpr TwinCase kEventAndDataGlyphs[] = {
+    {"event-escalation", "event-escalation-throw"},
+    {"event-compensation", "event-compensation-throw"},
+    {"event-cancel", "event-cancel-throw"},
+    {"event-multiple", "event-multiple-throw"},
+    {"event-parallel-multiple", {}},
+    {"dataInputMarker", "dataOutputMarker"},
+};
+
+TEST(IconLibrary, ThrowingTwinsFillTheOutlineOfTheirCatchingGlyph) {
+  for (const TwinCase& c : kEventAndDataGlyphs) {
+    SCOPED_TRACE(c.outlined);
+    const Icon* outlined = findIcon(c.outlined);
+    ASSERT_NE(outlined, nullptr);
+    ASSERT_FALSE(outlined->empty());
+    for (const IconPrimitive& p : *outlined) EXPECT_EQ(p.role, IconRole::Stroke);
+    if (c.filled.empty()) continue;
+    const Icon* filled = findIcon(c.filled);
+    ASSERT_NE(filled, nullptr);
+    ASSERT_EQ(filled->size(), outlined->size());
+    for (std::size_t i = 0; i < filled->size(); ++i) {
+      EXPECT_EQ((*filled)[i].role, IconRole::Fill);
+      EXPECT_EQ((*filled)[i].shape, (*outlined)[i].shape);
+      EXPECT_EQ((*filled)[i].geometry, (*outlined)[i].geometry);
+    }
+  }
+}
+
 TEST(IconLibrary, DiagramMarkersHaveTheirExactPrimitivesInOrder) {
   for (const MarkerCase& c : kMarkers) {
     SCOPED_TRACE(c.name);
@@ -168,9 +203,19 @@ TEST(IconLibrary, DiagramMarkersHaveTheirExactPrimitivesInOrder) {
   }
 }
 
+// The markers along an activity's bottom edge.
+constexpr std::string_view kActivityMarkers[] = {"loopMarker", "parallelMultiInstanceMarker",
+                                                 "sequentialMultiInstanceMarker", "compensationMarker",
+                                                 "adHocMarker"};
+
 TEST(IconLibrary, EveryGlyphOfTheTableExistsAndNothingElse) {
   std::set<std::string> expected;
   for (const MarkerCase& c : kMarkers) expected.emplace(c.name);
+  for (std::string_view name : kActivityMarkers) expected.emplace(name);
+  for (const TwinCase& c : kEventAndDataGlyphs) {
+    expected.emplace(c.outlined);
+    if (!c.filled.empty()) expected.emplace(c.filled);
+  }
   for (std::string_view name : kControlIcons) {
     SCOPED_TRACE(name);
     expected.emplace(name);

@@ -154,6 +154,31 @@ TEST(ScenePainter, TinyTextBecomesAFaintBarAndTinyIconsAreLeftOut) {
   EXPECT_EQ(inkIn(far, QRect(98, 46, 5, 5)), 0);
 }
 
+TEST(ScenePainter, TextAtLeastFourScreenPixelsHighIsDrawnAsText) {
+  SceneNode root("svg");
+  SceneNode text = makeText({500, 500}, "Check the order of customer 12");
+  text.paint.fill = "#111827";
+  text.paint.fontSize = 12;
+  text.paint.textAnchor = TextAnchor::Middle;
+  text.paint.dominantBaseline = DominantBaseline::Middle;
+  root.append(text);
+  const PreparedScene prepared(root);
+  // At 0.34 of the size the text is 4 logical pixels high: glyphs, not a faint bar. On a
+  // display of twice the density, 3 logical pixels are 6 of the screen's: glyphs too.
+  for (const auto& [scale, ratio] : {std::pair{0.34, 1.0}, std::pair{0.25, 2.0}}) {
+    SCOPED_TRACE(ratio);
+    QImage image(static_cast<int>(1100 * scale * ratio), static_cast<int>(600 * scale * ratio), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    prepared.paint(painter, QTransform::fromScale(scale, scale), QRectF());
+    painter.end();
+    const int middle = static_cast<int>(500 * scale * ratio);
+    // A faint bar is 45 % ink at most (a channel sum of about 456 here); glyphs are darker.
+    EXPECT_LT(darkest(image, QRect(middle - 40, middle - 6, 80, 12)), 420);
+  }
+}
+
 TEST(ScenePainter, OutlinedBoxesAndEllipsesKeepTheirOutlineAndFill) {
   SceneNode root("svg");
   SceneNode circle = makeCircle({50, 50}, 30);
