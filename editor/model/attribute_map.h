@@ -25,6 +25,11 @@ class AttributeMap {
     return nullptr;
   }
   bool contains(std::string_view name) const { return find(name) != nullptr; }
+  // True when `name` is present and reads exactly `value`.
+  bool is(std::string_view name, std::string_view value) const {
+    const std::string* v = find(name);
+    return v && *v == value;
+  }
   // The value of `name`, or an empty string when it is absent.
   std::string get(std::string_view name) const {
     const std::string* v = find(name);

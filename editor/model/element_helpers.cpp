@@ -26,17 +26,20 @@ std::optional<double> parseNumber(std::string_view text) {
 
 }  // namespace
 
-double effectiveLabelWidth(const ElementRecord& element, std::optional<double> requested) {
+double labelBandDepth(const ElementRecord& element, double extent, std::optional<double> requested) {
   std::optional<double> value = requested ? requested : element.labelWidth;
   if (!value) {
     if (const std::string* attr = element.attrs.find("varno:labelWidth")) value = parseNumber(*attr);
   }
-  double width = (value && std::isfinite(*value)) ? *value : kDefaultLabelWidth;
-  double w = element.bounds.width;
-  if (!(w != 0) || !std::isfinite(w)) w = kDefaultLabelWidth;
-  w = std::max(kDefaultLabelWidth, w);
-  const double upper = std::max(kMinLabelWidth, std::min(kMaxLabelWidth, w / 2));
-  return std::clamp(width, kMinLabelWidth, upper);
+  double depth = (value && std::isfinite(*value)) ? *value : kDefaultLabelWidth;
+  if (!(extent != 0) || !std::isfinite(extent)) extent = kDefaultLabelWidth;
+  extent = std::max(kDefaultLabelWidth, extent);
+  const double upper = std::max(kMinLabelWidth, std::min(kMaxLabelWidth, extent / 2));
+  return std::clamp(depth, kMinLabelWidth, upper);
+}
+
+double effectiveLabelWidth(const ElementRecord& element, std::optional<double> requested) {
+  return labelBandDepth(element, element.bounds.width, requested);
 }
 
 bool gatewayMarkerVisible(const ElementRecord& element) {

@@ -12,8 +12,11 @@ inline constexpr double kDefaultLabelWidth = 34;
 inline constexpr double kMinLabelWidth = 24;
 inline constexpr double kMaxLabelWidth = 140;
 
-// Width of the name band of a pool or lane: the stored value (or `requested` when given),
-// clamped to [24, max(24, min(140, width / 2))].
+// Depth of the name band of a pool or lane `extent` long across the band: the stored value (or
+// `requested` when given), clamped to [24, max(24, min(140, extent / 2))].
+double labelBandDepth(const ElementRecord& element, double extent, std::optional<double> requested = std::nullopt);
+
+// Width of the name band of a pool or lane: labelBandDepth across its width.
 double effectiveLabelWidth(const ElementRecord& element, std::optional<double> requested = std::nullopt);
 
 // Whether an exclusive gateway shows its cross marker.

@@ -43,15 +43,14 @@ ActivityMarkers activityMarkersOf(const ElementRecord& element, bool expanded) {
   if (keptChild(element, "bpmn:standardLoopCharacteristics")) {
     add("loopMarker", "varno-bpmn-activity-marker varno-bpmn-canvas-marker varno-bpmn-loop-marker");
   } else if (const XmlFragment* multi = keptChild(element, "bpmn:multiInstanceLoopCharacteristics")) {
-    const std::string* sequential = multi->attrs.find("isSequential");
-    if (sequential && *sequential == "true")
+    if (multi->attrs.is("isSequential", "true"))
       add("sequentialMultiInstanceMarker",
           "varno-bpmn-activity-marker varno-bpmn-canvas-marker varno-bpmn-multi-instance-marker is-sequential");
     else
       add("parallelMultiInstanceMarker",
           "varno-bpmn-activity-marker varno-bpmn-canvas-marker varno-bpmn-multi-instance-marker is-parallel");
   }
-  if (const std::string* compensation = element.attrs.find("isForCompensation"); compensation && *compensation == "true")
+  if (element.attrs.is("isForCompensation", "true"))
     add("compensationMarker", "varno-bpmn-activity-marker varno-bpmn-canvas-marker varno-bpmn-compensation-marker");
   if (!expanded && (element.category == Category::Subprocess || element.type == "adHocSubProcess"))
     add("subProcessMarker", "varno-bpmn-subprocess-marker varno-bpmn-canvas-marker");

@@ -217,34 +217,20 @@ struct ShapeBuilder {
     return {r.x, r.y, band, r.height};
   }
 
-  // The name of a vertical pool or lane, read left to right in the band along its top: the
-  // layout of verticalLabel with the box turned back, the lines centred in the band.
-  void topBandLabel(const Bounds& r, double band, ThemePart part, std::string_view classes) {
-    double maxLines = std::max(1.0, std::floor((band - 6) / 10));
-    FittedLabel fit = fitLabelText(nameOrId(element), std::max(24.0, r.width - 12), std::max(18.0, band - 8),
-                                   {12, 8, static_cast<std::size_t>(maxLines), 3});
-    double px = r.x + r.width / 2;
-    double py = r.y + band / 2;
-    SceneNode& wrap = node.children.emplace_back("g");
-    wrap.addClasses("varno-bpmn-vertical-label-wrap");
-    wrap.children.reserve(fit.lines.size());
-    double n = static_cast<double>(fit.lines.size());
-    lines(fit.lines, px, py - (n - 1) * fit.lineStep / 2, fit.lineStep, part, classes, fit.fontSize, &wrap);
-  }
-
+  // The name in the band: along the left edge, turned a quarter counter-clockwise; in the band
+  // along the top of a vertical pool or lane, level. One layout, the box turned with the band.
   void verticalLabel(const Bounds& r, double band, ThemePart part, std::string_view classes) {
-    if (isVerticalContainer(element)) {
-      topBandLabel(r, band, part, classes);
-      return;
-    }
+    const bool vertical = isVerticalContainer(element);
+    const double length = vertical ? r.width : r.height;
     double maxLines = std::max(1.0, std::floor((band - 6) / 10));
-    FittedLabel fit = fitLabelText(nameOrId(element), std::max(24.0, r.height - 12), std::max(18.0, band - 8),
+    FittedLabel fit = fitLabelText(nameOrId(element), std::max(24.0, length - 12), std::max(18.0, band - 8),
                                    {12, 8, static_cast<std::size_t>(maxLines), 3});
-    double px = r.x + band / 2;
-    double py = r.y + r.height / 2;
+    const double px = vertical ? r.x + r.width / 2 : r.x + band / 2;
+    const double py = vertical ? r.y + band / 2 : r.y + r.height / 2;
     SceneNode& wrap = node.children.emplace_back("g");
     wrap.addClasses("varno-bpmn-vertical-label-wrap");
-    wrap.setAttribute("transform", "rotate(-90 " + formatCoordinate(px) + " " + formatCoordinate(py) + ")");
+    if (!vertical)
+      wrap.setAttribute("transform", "rotate(-90 " + formatCoordinate(px) + " " + formatCoordinate(py) + ")");
     wrap.children.reserve(fit.lines.size());
     double n = static_cast<double>(fit.lines.size());
     lines(fit.lines, px, py - (n - 1) * fit.lineStep / 2, fit.lineStep, part, classes, fit.fontSize, &wrap);
@@ -296,24 +282,18 @@ struct ShapeBuilder {
     return {};
   }
 
-  // True when the attribute is present and reads exactly "value".
-  bool attributeIs(std::string_view name, std::string_view value) const {
-    const std::string* found = element.attrs.find(name);
-    return found && *found == value;
-  }
-
   // True for a boundary event that leaves its activity running and a start event that leaves
   // its process running: their circles are dashed.
   bool isNonInterrupting() const {
-    if (element.type == "boundaryEvent") return attributeIs("cancelActivity", "false");
-    if (element.type == "startEvent") return attributeIs("isInterrupting", "false");
+    if (element.type == "boundaryEvent") return element.attrs.is("cancelActivity", "false");
+    if (element.type == "startEvent") return element.attrs.is("isInterrupting", "false");
     return false;
   }
 
   // The icon of the event: the parallel-multiple cross for an event that waits for all of its
   // several definitions, else the icon of its first definition (none when it has none).
   std::string_view eventIcon(std::string_view firstType, bool throws) const {
-    if (element.eventDefinitions.size() > 1 && attributeIs("parallelMultiple", "true"))
+    if (element.eventDefinitions.size() > 1 && element.attrs.is("parallelMultiple", "true"))
       return "event-parallel-multiple";
     return firstType.empty() ? std::string_view() : eventIconName(firstType, throws);
   }
@@ -392,7 +372,7 @@ struct ShapeBuilder {
     node.children.reserve(2 + markers.count + 6);
     SceneNode& box = addRect(b, 8, call ? ThemePart::CallActivityBox : ThemePart::ShapeBody, "varno-bpmn-activity-box");
     if (expanded) node.addClass("is-expanded");
-    if (const std::string* triggered = element.attrs.find("triggeredByEvent"); triggered && *triggered == "true") {
+    if (element.attrs.is("triggeredByEvent", "true")) {
       node.addClass("is-event-subprocess");  // started by an event: a dotted outline
       box.paint.dashArray = theme.nonInterruptingDashes;
     }
@@ -429,8 +409,14 @@ struct ShapeBuilder {
     const FittedLabel beside = fitInside(b, 4, 24);
     const double top = b.y + b.height / 2 - static_cast<double>(beside.lines.size()) * beside.lineStep / 2 + 1;
     const bool besideFits = beside.wordsWhole && top >= b.y + kIconBand;
+    constexpr double kStartSize = 12;
+    // Beside the icon at the start size nothing can do better: the usual case fits once.
+    if (besideFits && beside.fontSize >= kStartSize) {
+      centredLines(b, beside, ThemePart::ShapeLabel, "varno-bpmn-label");
+      return;
+    }
     const Bounds lower{b.x, b.y + kIconBand, b.width, std::max(0.0, b.height - kIconBand)};
-    const FittedLabel below = fitLabelText(nameOrId(element), lower.width, lower.height, {12, 9, 4, 8});
+    const FittedLabel below = fitLabelText(nameOrId(element), lower.width, lower.height, {kStartSize, 9, 4, 8});
     if (besideFits && (!below.wordsWhole || below.fontSize <= beside.fontSize)) {
       centredLines(b, beside, ThemePart::ShapeLabel, "varno-bpmn-label");
       return;
@@ -475,13 +461,12 @@ struct ShapeBuilder {
   // True for a data object, input or output holding a collection, and for a reference to such
   // a data object: it shows three bars at its bottom.
   bool isCollection() const {
-    if (attributeIs("isCollection", "true")) return true;
+    if (element.attrs.is("isCollection", "true")) return true;
     if (element.type != "dataObjectReference") return false;
     const std::string* objectId = element.attrs.find("dataObjectRef");
     const ElementRecord* object = objectId ? model.element(*objectId) : nullptr;
     if (!object) return false;
-    const std::string* flag = object->attrs.find("isCollection");
-    return flag && *flag == "true";
+    return object->attrs.is("isCollection", "true");
   }
 
   void database() {
