@@ -1,17 +1,18 @@
 #include "editor/core/bpmn_editor.h"
-#include "editor/render/diagram_renderer.h"
 
 #include <algorithm>
 #include <iterator>
 #include <utility>
 
 #include "base/scope_exit.h"
+#include "editor/core/export_name.h"
+#include "editor/core/modeling.h"
 #include "editor/geometry/bpmn_export.h"
 #include "editor/geometry/bpmn_import.h"
 #include "editor/geometry/routing.h"
 #include "editor/model/rules.h"
-#include "editor/core/export_name.h"
-#include "editor/core/modeling.h"
+#include "editor/render/diagram_renderer.h"
+#include "editor/render/scene_builder.h"
 
 namespace varno {
 
@@ -118,6 +119,8 @@ std::string BpmnEditor::setActiveTool(std::string_view tool, const ToolOptions& 
   }
   if (name != "connect") globalConnectSourceId_.clear();
   eventBus_.fire("tool.changed", {{"tool", activeTool_}, {"options", options}});
+  // The tools layer and the connect source's glow follow the tool.
+  draw();
   notifyDrawingChanged();
   return activeTool_;
 }
@@ -214,25 +217,37 @@ void BpmnEditor::rerender(std::string_view eventName, const EventPayload& payloa
 void BpmnEditor::render() {
   container_->empty();
   surface_.emplace();
+  sceneBuilder_.reset();
   surface_->brand = brandOverlay(logoSrc_);
   container_->childCount = 1;  // the shell holding the drawing and the overlay layer
   draw();
   fit();
 }
 
-void BpmnEditor::draw() {
+void BpmnEditor::draw(const SceneUpdateHint* hint) {
   if (!surface_ || !model_) return;
-  // Flows that have no route yet get one; routed flows are left alone.
-  routeFlows(*model_);
+  // Flows that have no route yet get one; routed flows are left alone. Those it routes join the
+  // hint.
+  ChangedRecords routed;
+  routeFlows(*model_, {.report = hint ? &routed : nullptr});
+  SceneUpdateHint widened;
+  if (hint && !routed.flowIds.empty()) {
+    widened = *hint;
+    widened.flowIds.insert(widened.flowIds.end(), routed.flowIds.begin(), routed.flowIds.end());
+    hint = &widened;
+  }
   surface_->markers.clear();
   RenderContext context = withViewOf(*model_);
   context.editMode = isEditMode();
   context.connectSourceId = globalConnectSourceId_;
   context.createTargetFlowId = createPreviewTargetFlowId_;
   if (!createPreviewTargetFlowId_.empty() && createPreviewDecision_) {
-    context.createTargetState = createPreviewDecision_->valid ? CreateTargetState::Valid : CreateTargetState::Invalid;
+    context.createTargetState =
+        createPreviewDecision_->valid ? CreateTargetState::Valid : CreateTargetState::Invalid;
   }
-  surface_->scene = renderDiagram(*model_, context);
+  toolsInput_ = ToolsLayerInput{};
+  if (context.editMode) fillToolsInput(toolsInput_);
+  sceneBuilder_.update(surface_->scene, *model_, context, context.editMode ? &toolsInput_ : nullptr, hint);
   // Counted over the editor's whole life, so that a new document's first drawing never looks
   // like one already shown.
   surface_->drawCount = ++drawSerial_;

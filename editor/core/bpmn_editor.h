@@ -10,16 +10,20 @@
 #include <variant>
 #include <vector>
 
-#include "editor/model/diagram_model.h"
 #include "editor/core/canvas.h"
+#include "editor/core/drag_states.h"
 #include "editor/core/drawing_surface.h"
 #include "editor/core/editor_access.h"
 #include "editor/core/element_registry.h"
 #include "editor/core/event_bus.h"
-#include "editor/history/history.h"
 #include "editor/core/host_area.h"
 #include "editor/core/navigation.h"
 #include "editor/core/tool_options.h"
+#include "editor/geometry/routing.h"
+#include "editor/history/history.h"
+#include "editor/model/diagram_model.h"
+#include "editor/render/scene_builder.h"
+#include "editor/scene/scene_hit_test.h"
 
 namespace varno {
 
@@ -92,6 +96,22 @@ struct MultiSelectionContext {
 struct ReplaceMenuState {
   std::string id;
   std::vector<std::string> options;
+};
+
+// What a pointer call did, for the platform layer.
+struct PointerOutcome {
+  bool handled = false;  // the input was the editor's (a pan, a drag, a tool, a click)
+  std::string openLink;  // a view-mode click on a linked end event: the address to open
+  std::string renameId;  // a double click asks for the rename editor of this element or flow
+};
+
+// What a create at the pointer made: the new element (also the node inserted into a flow or the
+// lane added), the insertion when the shape was dropped on a flow, or the refusal of the
+// insertion (then nothing was made).
+struct ShapeCreateResult {
+  ElementRecord* element = nullptr;
+  std::optional<InsertResult> insert;
+  std::optional<InsertDecision> rejected;
 };
 
 // A service reached by name: none, or a pointer to the service.
@@ -172,6 +192,70 @@ class BpmnEditor : public EditorAccess {
   const std::string& createPreviewTargetFlowId() const { return createPreviewTargetFlowId_; }
   void clearCreatePreview();
 
+  // ---- pointer
+  // Presses, moves and releases over the drawing in screen pixels relative to the canvas, any
+  // button. Moves and the release of a press the editor follows are forwarded from anywhere in
+  // the window, also those of a press on a palette or context-pad button (see the drags below).
+  PointerOutcome pointerDown(const PointerInput& input);
+  PointerOutcome pointerMove(const PointerInput& input);
+  PointerOutcome pointerUp(const PointerInput& input);
+  PointerOutcome pointerDoubleClick(const PointerInput& input);
+  // The pointer left the drawing surface.
+  void pointerLeave();
+  // CSS cursor name for the pointer at this point: "default", "pointer", "move", "grab",
+  // "grabbing", "crosshair", "ew-resize", "nwse-resize".
+  std::string cursorAt(const PointerInput& input) const;
+  // A press is being followed (a pan, a drag or a pending click).
+  bool pointerDragActive() const;
+  // The drawing's builder: the revisions of the drawn nodes.
+  const SceneBuilder& sceneBuilder() const { return sceneBuilder_; }
+  // The id of the element or flow whose drawn node is topmost under the pointer, or empty.
+  std::string targetElementIdFromClient(const PointerInput& pointer) const;
+  std::string targetFlowIdFromClient(const PointerInput& pointer) const;
+
+  // ---- create, connect and append gestures
+  // Arms the create tool with a descriptor that has a type and fires "create.armed".
+  void armCreateTool(const CreateToolDescriptor& descriptor);
+  // Places the armed shape at the press and returns to the select tool.
+  std::optional<ShapeCreateResult> placeArmedShape(const PointerInput& press);
+  // Creates at the pointer: inserted into the flow under it, a lane added to the pool or lane
+  // under it, or a free shape centred on it. Fires "dockPalette.action".
+  std::optional<ShapeCreateResult> createShapeAtClient(const CreateToolDescriptor& descriptor,
+                                                       const PointerInput& pointer);
+  // Follows the pointer with the create preview while the create tool is armed.
+  void updateCreatePreview(const PointerInput& pointer);
+  // A press on a palette or flyout create button: a drag past 6 px arms the tool and drops the
+  // shape where it is released.
+  void startPaletteCreateDrag(const PointerInput& press, const CreateToolDescriptor& descriptor);
+  // A press on a context-pad append button ("append-task", …): a drag past 6 px shows the ghost
+  // and appends where it is released.
+  void startContextAppendDrag(const PointerInput& press, std::string_view action);
+  // A press on the context pad's connect button: a drag from the selected element to a target.
+  void startContextConnectDrag(const PointerInput& press);
+  // A click on an element with the connect tool: chooses the source, cancels it, or connects.
+  void handleGlobalConnectElement(std::string_view elementId);
+  // Forgets the chosen source and fires "connect.cancel".
+  void clearGlobalConnect();
+  // The descriptor an append button places, or none for an unknown action.
+  static std::optional<CreateToolDescriptor> appendDescriptor(std::string_view action);
+
+  // ---- drag slots, empty while their drag is not running
+  const std::optional<ShapeDragState>& dragState() const { return dragState_; }
+  const std::optional<ContainerDragState>& containerDragState() const { return containerDragState_; }
+  const std::optional<ContainerResizeState>& containerResizeState() const { return containerResizeState_; }
+  const std::optional<LabelResizeState>& labelResizeState() const { return labelResizeState_; }
+  const std::optional<LabelDragState>& labelDragState() const { return labelDragState_; }
+  const std::optional<ConnectionDragState>& connectionDragState() const { return connectionDragState_; }
+  const std::optional<ConnectDragState>& connectDragState() const { return connectDragState_; }
+  const std::optional<SelectionDragState>& selectionDragState() const { return selectionDragState_; }
+  const std::optional<SpaceDragState>& spaceDragState() const { return spaceDragState_; }
+  const SnapState& snapState() const { return snapState_; }
+  const std::optional<PaletteCreateDragState>& paletteCreateDragState() const { return paletteDragState_; }
+  // The append drag with its ghost (visible once started, centred on `screenPointer`).
+  const std::optional<AppendDragState>& appendDragState() const { return appendDragState_; }
+  // The tools layer as the last draw filled it.
+  const ToolsLayerInput& toolsLayerInput() const { return toolsInput_; }
+
   // ---- history
   // Records an undo step before a change; answers whether one was stored (none while a step
   // is restored, without a model, or when nothing changed since the newest step).
@@ -197,8 +281,10 @@ class BpmnEditor : public EditorAccess {
   void rerender(std::string_view eventName, const EventPayload& payload = {}) override;
   // Builds the whole surface inside the host area, draws and fits the view.
   void render();
-  // Rebuilds the drawing from the model; nothing without surface or model.
-  void draw();
+  // Brings the drawing up to date with the model; nothing without surface or model. A drag step
+  // passes a hint naming the records it changed (see SceneUpdateHint); everything else passes
+  // none, so that a drawing at rest is always compared whole with the model.
+  void draw(const SceneUpdateHint* hint = nullptr);
 
   // ---- selection
   void select(std::string_view id, const SelectOptions& options = {});
@@ -291,6 +377,60 @@ class BpmnEditor : public EditorAccess {
   // Tells the change signal's listeners.
   void notifyDrawingChanged();
   std::optional<PanState> panState_;
+
+  // Pointer gestures (bpmn_editor_pointer*.cpp, bpmn_editor_create.cpp).
+  struct PressTarget;
+  PressTarget pressTargetAt(Point client) const;
+  const SceneHitIndex* hitIndex() const;
+  void startPress(const PointerInput& input, const PressTarget& target);
+  void performClick(const ClickPressState& press, const PointerInput& input, PointerOutcome& outcome);
+  void startShapeDrag(const std::string& id, const PointerInput& input);
+  void startContainerDrag(const std::string& id, const PointerInput& input);
+  void startContainerResize(const std::string& id, std::string direction, const PointerInput& input);
+  void startLabelResize(const std::string& id, const PointerInput& input);
+  void startLabelDrag(const std::string& flowId, const PointerInput& input);
+  bool startConnectionDrag(const std::string& flowId, std::string handle, const PointerInput& input);
+  bool moveDrags(const PointerInput& input);
+  bool endDrags(const PointerInput& input, PointerOutcome& outcome);
+  void stepShapeDrag(Point pointer);
+  void stepContainerDrag(const PointerInput& input);
+  void stepContainerResize(const PointerInput& input);
+  void stepLabelResize(const PointerInput& input);
+  void stepLabelDrag(Point pointer);
+  void stepConnectionDrag(Point pointer);
+  void endSelectionBox(const PointerInput& input);
+  void endSpaceDrag(const PointerInput& input);
+  void endConnectDrag(const PointerInput& input);
+  bool moveCreateDrags(const PointerInput& input);
+  bool endCreateDrags(const PointerInput& input);
+  bool insideCanvas(const PointerInput& input) const;
+  // Redraws and applies the view: what a drag step shows.
+  void redrawView(const SceneUpdateHint* hint = nullptr);
+  // redrawView after a step that changed no element or flow record, only the view or the tools
+  // layer (a selection box, a preview).
+  void redrawTools();
+  // redrawView after a drag step that changed the records named in `changed`.
+  void redrawChanged(ChangedRecords changed);
+  void fillToolsInput(ToolsLayerInput& tools) const;
+
+  std::optional<ShapeDragState> dragState_;
+  std::optional<ContainerDragState> containerDragState_;
+  std::optional<ContainerResizeState> containerResizeState_;
+  std::optional<LabelResizeState> labelResizeState_;
+  std::optional<LabelDragState> labelDragState_;
+  std::optional<ConnectionDragState> connectionDragState_;
+  std::optional<ConnectDragState> connectDragState_;
+  std::optional<SelectionDragState> selectionDragState_;
+  std::optional<SpaceDragState> spaceDragState_;
+  SnapState snapState_;
+  std::optional<PaletteCreateDragState> paletteDragState_;
+  std::optional<AppendDragState> appendDragState_;
+  std::optional<ClickPressState> clickPress_;
+  SceneBuilder sceneBuilder_;
+  ToolsLayerInput toolsInput_;
+  // The hit index of the current drawing, built on the first question after a draw.
+  mutable std::unique_ptr<SceneHitIndex> hitIndex_;
+  mutable std::uint64_t hitIndexDraw_ = 0;
 
   std::string activeTool_ = "select";
   std::optional<CreateToolDescriptor> createToolDescriptor_;

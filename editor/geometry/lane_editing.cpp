@@ -5,11 +5,11 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "base/number_format.h"
 #include "editor/geometry/lane_support.h"
 #include "editor/geometry/lanes.h"
 #include "editor/geometry/routing.h"
 #include "editor/model/element_helpers.h"
-#include "base/number_format.h"
 
 namespace varno {
 
@@ -27,12 +27,22 @@ std::optional<double> finite(std::optional<double> value) {
 }
 
 // Forced re-route of the flows touching changed elements, docks carried over from `before`.
-void rerouteChanged(DiagramModel& model, const IdSet& changed, const BoundsById* before) {
+// `report` receives the element itself, every element whose bounds changed or that was counted
+// as changed, and the re-routed flows.
+void rerouteChanged(DiagramModel& model, const std::string& elementId, const IdSet& changed,
+                    const BoundsBefore& boundsBefore, ChangedRecords* report) {
+  if (report) report->elementIds.push_back(elementId);
   if (changed.empty()) return;
+  const BoundsById previous = boundsBefore.changedSince(model);
+  if (report) {
+    for (const auto& [id, bounds] : previous) report->elementIds.push_back(id);
+    report->elementIds.insert(report->elementIds.end(), changed.begin(), changed.end());
+  }
   RouteFlowsOptions options;
   options.force = true;
   options.elementIds = changed;
-  options.previousBoundsById = before;
+  options.previousBoundsById = &previous;
+  options.report = report;
   routeFlows(model, options);
 }
 
@@ -69,9 +79,7 @@ void addAttachedBoundaryEvents(const DiagramModel& model, std::vector<std::strin
 }
 
 // The request mirrored about the diagonal, as a vertical container's stack sees it.
-ResizeRequest acrossDiagonal(const ResizeRequest& size) {
-  return {size.y, size.x, size.height, size.width};
-}
+ResizeRequest acrossDiagonal(const ResizeRequest& size) { return {size.y, size.x, size.height, size.width}; }
 
 // resizeElement on the model as it is seen now (lanes stacked downward): the new bounds, then
 // the lanes inside and around the element kept in shape.
@@ -97,7 +105,8 @@ void resizeAlongStack(DiagramModel& model, const std::string& elementId, const R
 
 }  // namespace
 
-ElementRecord* moveElement(DiagramModel& model, std::string_view id, const MovePlacement& placement) {
+ElementRecord* moveElement(DiagramModel& model, std::string_view id, const MovePlacement& placement,
+                           ChangedRecords* report) {
   ElementRecord* element = model.element(id);
   if (!element) return nullptr;
   const std::string elementId = element->id;
@@ -115,7 +124,7 @@ ElementRecord* moveElement(DiagramModel& model, std::string_view id, const MoveP
   }
   if (dx == 0 && dy == 0) return element;
 
-  const BoundsById before = snapshotBounds(model);
+  const BoundsBefore boundsBefore(model);
   std::vector<std::string> moved{elementId};
   if (isPool(*element) || isLane(*element)) {
     const auto inside = containedElementIds(model, elementId);
@@ -131,32 +140,38 @@ ElementRecord* moveElement(DiagramModel& model, std::string_view id, const MoveP
     const StackAxis axis(model, lane_support::isVerticalStack(model, shifted));
     along::restackSiblingLanes(model, elementId, changed, movedSet);
   } else if (isFlowNode(shifted)) {
-    reassignLane(model, elementId);
+    // The lanes listing the node before and after.
+    const std::optional<std::string> formerLane = shifted.laneId;
+    const ElementRecord* lane = reassignLane(model, elementId);
+    if (report && formerLane) report->elementIds.push_back(*formerLane);
+    if (report && lane) report->elementIds.push_back(lane->id);
   }
-  rerouteChanged(model, changed, &before);
+  rerouteChanged(model, elementId, changed, boundsBefore, report);
   return model.element(elementId);
 }
 
-ElementRecord* resizeElement(DiagramModel& model, std::string_view id, const ResizeRequest& size) {
+ElementRecord* resizeElement(DiagramModel& model, std::string_view id, const ResizeRequest& size,
+                             ChangedRecords* report) {
   ElementRecord* element = model.element(id);
   if (!element) return nullptr;
   const std::string elementId = element->id;
-  const BoundsById before = snapshotBounds(model);
+  const BoundsBefore boundsBefore(model);
   IdSet changed{elementId};
   {
     const bool vertical = lane_support::isVerticalStack(model, *element);
     const StackAxis axis(model, vertical);
     resizeAlongStack(model, elementId, vertical ? acrossDiagonal(size) : size, changed);
   }
-  rerouteChanged(model, changed, &before);
+  rerouteChanged(model, elementId, changed, boundsBefore, report);
   return model.element(elementId);
 }
 
-ElementRecord* setLabelBandWidth(DiagramModel& model, std::string_view id, double width) {
+ElementRecord* setLabelBandWidth(DiagramModel& model, std::string_view id, double width,
+                                 ChangedRecords* report) {
   ElementRecord* element = model.element(id);
   if (!element || (!isPool(*element) && !isLane(*element))) return nullptr;
   const std::string elementId = element->id;
-  const BoundsById before = snapshotBounds(model);
+  const BoundsBefore boundsBefore(model);
 
   IdSet changed;
   {
@@ -167,7 +182,7 @@ ElementRecord* setLabelBandWidth(DiagramModel& model, std::string_view id, doubl
     element->attrs.set("varno:labelWidth", formatCoordinate(band));
     realignInnerLanes(model, elementId, element->bounds, changed);
   }
-  rerouteChanged(model, changed, &before);
+  rerouteChanged(model, elementId, changed, boundsBefore, report);
   return model.element(elementId);
 }
 

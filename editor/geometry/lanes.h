@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/geometry/routing.h"
 #include "editor/model/diagram_model.h"
 
 namespace varno {
@@ -109,8 +110,12 @@ struct MovePlacement {
 };
 
 // Moves an element (a pool or lane with its content), restacks lanes or reassigns the lane of a
-// flow node, and re-routes; answers the element, or nothing when it does not exist.
-ElementRecord* moveElement(DiagramModel& model, std::string_view id, const MovePlacement& placement);
+// flow node, and re-routes; answers the element, or nothing when it does not exist. With `report`,
+// adds the ids of the records the move changed to it (this element, anything it moved or resized,
+// the lanes listing a moved flow node before and after, the re-routed flows); the same holds for
+// the two functions below.
+ElementRecord* moveElement(DiagramModel& model, std::string_view id, const MovePlacement& placement,
+                           ChangedRecords* report = nullptr);
 
 // New bounds fields; missing ones keep the current value.
 struct ResizeRequest {
@@ -123,11 +128,13 @@ struct ResizeRequest {
 // Resizes an element (never below its minimum size, read across for a vertical pool or lane),
 // keeps its lanes and stack in shape and re-routes; answers the element, or nothing when it does
 // not exist.
-ElementRecord* resizeElement(DiagramModel& model, std::string_view id, const ResizeRequest& size);
+ElementRecord* resizeElement(DiagramModel& model, std::string_view id, const ResizeRequest& size,
+                             ChangedRecords* report = nullptr);
 
 // Sets the label band width of a pool or lane (clamped) and re-aligns the lanes inside;
 // answers the element, or nothing when it is missing or not a pool or lane.
-ElementRecord* setLabelBandWidth(DiagramModel& model, std::string_view id, double width);
+ElementRecord* setLabelBandWidth(DiagramModel& model, std::string_view id, double width,
+                                 ChangedRecords* report = nullptr);
 
 // ---- Adding and splitting ----
 // In a vertical pool or lane new lanes stand side by side and are vertical themselves, and an

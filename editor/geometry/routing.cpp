@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace varno {
 
@@ -256,25 +258,52 @@ bool isSimpleOrthogonalRoute(const Waypoints& points) {
   return true;
 }
 
+namespace {
+
+// A quick first answer to "is this id in the set": false means surely not. Ids of one diagram
+// mostly differ in their last characters, so those pick the bit.
+class IdFilter {
+ public:
+  explicit IdFilter(const IdSet& ids) {
+    for (const std::string& id : ids) bits_[bitOf(id) / 64] |= std::uint64_t{1} << (bitOf(id) % 64);
+  }
+  bool mayHold(std::string_view id) const { return (bits_[bitOf(id) / 64] >> (bitOf(id) % 64)) & 1; }
+
+ private:
+  static std::size_t bitOf(std::string_view id) {
+    std::uint64_t tail = 0;
+    const std::size_t n = std::min<std::size_t>(sizeof tail, id.size());
+    if (n > 0) std::memcpy(&tail, id.data() + id.size() - n, n);
+    return static_cast<std::size_t>(((tail ^ id.size()) * 0x9E3779B97F4A7C15ull) >> 56);
+  }
+  std::array<std::uint64_t, 4> bits_{};
+};
+
+}  // namespace
+
 DiagramModel& routeFlows(DiagramModel& model, const RouteFlowsOptions& options) {
   const bool keepBends =
       options.preserveBends && options.force && options.elementIds && !options.elementIds->empty();
   const IdSet* changed = options.elementIds ? &*options.elementIds : nullptr;
+  const std::optional<IdFilter> filter = changed ? std::optional<IdFilter>(*changed) : std::nullopt;
+  const auto touches = [&](const std::string& end) { return filter->mayHold(end) && changed->contains(end); };
   for (FlowRecord& flow : model.flows) {
     if (options.flowIds && !options.flowIds->contains(flow.id)) continue;
-    if (changed && !changed->contains(flow.sourceRef) && !changed->contains(flow.targetRef)) continue;
+    if (changed && !touches(flow.sourceRef) && !touches(flow.targetRef)) continue;
     if (!flow.waypoints.empty() && !options.force) continue;
     const ElementRecord* source = model.element(flow.sourceRef);
     const ElementRecord* target = model.element(flow.targetRef);
     const double standOff = standOffFor(flow.type);
+    Waypoints points;
     if (keepBends) {
-      flow.waypoints =
-          rerouteKeepingBends(flow, source, target, changed, standOff, options.previousBoundsById);
+      points = rerouteKeepingBends(flow, source, target, changed, standOff, options.previousBoundsById);
     } else {
       RouteOptions route;
       route.padding = standOff;
-      flow.waypoints = routeConnection(source, target, route);
+      points = routeConnection(source, target, route);
     }
+    if (options.report && points != flow.waypoints) options.report->flowIds.push_back(flow.id);
+    flow.waypoints = std::move(points);
   }
   return model;
 }
@@ -355,6 +384,25 @@ BoundsById snapshotBounds(const DiagramModel& model) {
   bounds.reserve(model.elements.size());
   for (const ElementRecord& element : model.elements) bounds.try_emplace(element.id, element.bounds);
   return bounds;
+}
+
+BoundsBefore::BoundsBefore(const DiagramModel& model) {
+  bounds_.reserve(model.elements.size());
+  for (const ElementRecord& element : model.elements) bounds_.push_back(element.bounds);
+}
+
+BoundsById BoundsBefore::changedSince(const DiagramModel& model) const {
+  BoundsById changed;
+  std::size_t i = 0;
+  for (const ElementRecord& element : model.elements) {
+    if (i >= bounds_.size()) break;
+    const Bounds& old = bounds_[i++];
+    const Bounds& now = element.bounds;
+    // Bitwise sameness: a NaN coordinate that stayed NaN has not moved either.
+    const bool same = std::memcmp(&old, &now, sizeof(Bounds)) == 0;
+    if (!same) changed.try_emplace(element.id, old);
+  }
+  return changed;
 }
 
 }  // namespace varno

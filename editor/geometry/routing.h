@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "editor/model/diagram_model.h"
 
@@ -33,6 +34,13 @@ struct RouteOptions {
 
 using BoundsById = std::unordered_map<std::string, Bounds, StringHash, std::equal_to<>>;
 
+// The records an operation changed, for a caller that keeps a drawing of the model up to date
+// (an id may repeat).
+struct ChangedRecords {
+  std::vector<std::string> elementIds;
+  std::vector<std::string> flowIds;
+};
+
 // Options of the bulk re-route.
 struct RouteFlowsOptions {
   bool force = false;
@@ -40,6 +48,8 @@ struct RouteFlowsOptions {
   std::optional<IdSet> flowIds;
   bool preserveBends = true;
   const BoundsById* previousBoundsById = nullptr;
+  // When set, receives the id of every flow whose waypoints changed.
+  ChangedRecords* report = nullptr;
 };
 
 // The side of the element facing the point.
@@ -50,7 +60,8 @@ Point dockPoint(const ElementRecord& element, Point aim, double standOff = 0, bo
                 std::optional<Side> side = std::nullopt);
 
 // The waypoints between two elements; empty when either is missing.
-Waypoints routeConnection(const ElementRecord* source, const ElementRecord* target, const RouteOptions& options = {});
+Waypoints routeConnection(const ElementRecord* source, const ElementRecord* target,
+                          const RouteOptions& options = {});
 
 // Drops non-finite points and points within 0.01 of the last kept one on both axes.
 Waypoints normalizeWaypoints(const Waypoints& points);
@@ -62,8 +73,9 @@ bool isSimpleOrthogonalRoute(const Waypoints& points);
 DiagramModel& routeFlows(DiagramModel& model, const RouteFlowsOptions& options = {});
 
 // New waypoints for a flow one of whose end shapes changed, keeping its docks and bends.
-Waypoints rerouteKeepingBends(const FlowRecord& flow, const ElementRecord* source, const ElementRecord* target,
-                              const IdSet* changedIds, double standOff, const BoundsById* previousBoundsById);
+Waypoints rerouteKeepingBends(const FlowRecord& flow, const ElementRecord* source,
+                              const ElementRecord* target, const IdSet* changedIds, double standOff,
+                              const BoundsById* previousBoundsById);
 
 // Recomputes one flow from dragged endpoint controls; nothing when the flow does not exist or
 // fewer than two usable points are given.
@@ -72,5 +84,19 @@ FlowRecord* rerouteFromEndpoints(DiagramModel& model, std::string_view flowId, c
 
 // A snapshot of every element's bounds, for previousBoundsById.
 BoundsById snapshotBounds(const DiagramModel& model);
+
+// Every element's bounds kept in model order, without ids, so that a step that moves a few
+// shapes of a big diagram does not build a map of all of them.
+class BoundsBefore {
+ public:
+  explicit BoundsBefore(const DiagramModel& model);
+  // The earlier bounds of the elements whose bounds differ now, by id: what snapshotBounds taken
+  // before the change answers for every element a re-route looks up (an element left out has not
+  // moved). The model must hold the same elements in the same order as when this was taken.
+  BoundsById changedSince(const DiagramModel& model) const;
+
+ private:
+  std::vector<Bounds> bounds_;
+};
 
 }  // namespace varno

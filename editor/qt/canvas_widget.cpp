@@ -7,25 +7,20 @@
 #include <QPainter>
 #include <QPointer>
 #include <QWheelEvent>
-#include <cmath>
 
-#include "editor/model/categories.h"
-#include "editor/model/diagram_planes.h"
 #include "editor/core/bpmn_editor.h"
-#include "editor/overlays/command_dock.h"
 #include "editor/core/navigation.h"
+#include "editor/overlays/command_dock.h"
+#include "editor/overlays/dock_palette.h"
 #include "editor/qt/brand_overlay.h"
 #include "editor/qt/command_dock_widget.h"
+#include "editor/qt/dock_palette_widget.h"
 #include "editor/qt/export_popover_widget.h"
 #include "editor/qt/overlay_look.h"
-#include "editor/scene/scene_hit_test.h"
 
 namespace varno {
 
 namespace {
-
-// A press counts as a click when the pointer moved at most this far before the release.
-constexpr double kClickSlop = 4;
 
 const QColor kSurface(0xff, 0xff, 0xff);
 
@@ -42,12 +37,11 @@ PointerButton buttonOf(Qt::MouseButton button) {
   }
 }
 
-PointerInput pointerInput(const QMouseEvent& event) {
+PointerInput pointerInput(QPointF at, PointerButton button, Qt::KeyboardModifiers mods) {
   PointerInput input;
-  input.clientX = event.position().x();
-  input.clientY = event.position().y();
-  input.button = buttonOf(event.button());
-  const Qt::KeyboardModifiers mods = event.modifiers();
+  input.clientX = at.x();
+  input.clientY = at.y();
+  input.button = button;
   input.shift = mods.testFlag(Qt::ShiftModifier);
   input.ctrl = mods.testFlag(Qt::ControlModifier);
   input.meta = mods.testFlag(Qt::MetaModifier);
@@ -55,9 +49,27 @@ PointerInput pointerInput(const QMouseEvent& event) {
   return input;
 }
 
-bool additive(Qt::KeyboardModifiers mods) {
-  return mods.testFlag(Qt::ShiftModifier) || mods.testFlag(Qt::ControlModifier) ||
-         mods.testFlag(Qt::MetaModifier);
+PointerInput pointerInput(const QMouseEvent& event, Qt::MouseButton button) {
+  return pointerInput(event.position(), buttonOf(button), event.modifiers());
+}
+
+// The button a move is made with: the first one held, else none.
+Qt::MouseButton heldButton(Qt::MouseButtons held) {
+  for (Qt::MouseButton button : {Qt::LeftButton, Qt::MiddleButton, Qt::RightButton})
+    if (held.testFlag(button)) return button;
+  return Qt::NoButton;
+}
+
+// The pointer shape of a CSS cursor name.
+Qt::CursorShape cursorShapeOf(std::string_view name) {
+  if (name == "pointer") return Qt::PointingHandCursor;
+  if (name == "move") return Qt::SizeAllCursor;
+  if (name == "grab") return Qt::OpenHandCursor;
+  if (name == "grabbing") return Qt::ClosedHandCursor;
+  if (name == "crosshair") return Qt::CrossCursor;
+  if (name == "ew-resize") return Qt::SizeHorCursor;
+  if (name == "nwse-resize") return Qt::SizeFDiagCursor;
+  return Qt::ArrowCursor;
 }
 
 }  // namespace
@@ -72,7 +84,17 @@ CanvasWidget::CanvasWidget(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent, true);
   dock_ = new CommandDockWidget(this);
   dock_->hide();
+  // The drawing's pointer shapes stop at the controls' edges.
+  dock_->setCursor(Qt::ArrowCursor);
   connect(dock_, &CommandDockWidget::actionTriggered, this, &CanvasWidget::runDockAction);
+  palette_ = new DockPaletteWidget(this);
+  palette_->hide();
+  dock_->installEventFilter(this);
+  palette_->installEventFilter(this);
+  connect(palette_, &DockPaletteWidget::actionTriggered, this, &CanvasWidget::runPaletteAction);
+  connect(palette_, &DockPaletteWidget::createPressed, this, &CanvasWidget::paletteCreatePressed);
+  connect(palette_, &DockPaletteWidget::createMoved, this, &CanvasWidget::paletteCreateMoved);
+  connect(palette_, &DockPaletteWidget::createReleased, this, &CanvasWidget::paletteCreateReleased);
 }
 
 CanvasWidget::~CanvasWidget() { unsubscribe(); }
@@ -84,7 +106,10 @@ void CanvasWidget::setEditor(BpmnEditor* editor) {
   prepared_ = PreparedScene();
   preparedDrawCount_.reset();
   shownViewBox_.reset();
-  pressAt_.reset();
+  pointerAt_.reset();
+  followedButton_ = Qt::NoButton;
+  brandPressed_ = false;
+  doubleClickPending_ = false;
   if (editor_) {
     editor_->setCanvasRect({0, 0, static_cast<double>(width()), static_cast<double>(height())});
     subscribe();
@@ -130,9 +155,14 @@ void CanvasWidget::syncWithEditor() {
   syncScheduled_ = false;
   const DrawingSurface* surface = editor_ ? editor_->surface() : nullptr;
   if (surface) {
-    const bool redrawn = surface->drawCount != shownDrawCount_;
     const bool moved = surface->viewBox != shownViewBox_;
-    if (redrawn || moved) update();
+    const bool redrawn = prepareChangedNodes(*surface);
+    if (moved || (redrawn && prepared_.damagedAll())) {
+      update();
+    } else if (redrawn && !prepared_.damage().isNull()) {
+      // Only the places of the nodes that changed are painted again.
+      update(prepared_.damageOnScreen(viewTransform()));
+    }
   }
   syncOverlays();
   updateCursor();
@@ -142,10 +172,19 @@ void CanvasWidget::syncOverlays() {
   const bool shown = editor_ && editor_->surface();
   if (!shown) {
     dock_->hide();
+    palette_->hide();
     if (popover_) popover_->hide();
     return;
   }
   const double w = width(), h = height();
+  if (const std::optional<DockPaletteModel> paletteModel =
+          dockPaletteModel(*editor_, w, h, window()->width())) {
+    palette_->apply(*paletteModel);
+    palette_->show();
+    palette_->raise();
+  } else {
+    palette_->hide();
+  }
   const CommandDockModel dockModel = commandDockModel(*editor_, w, h, window()->width());
   dock_->apply(dockModel);
   dock_->show();
@@ -163,6 +202,7 @@ void CanvasWidget::syncOverlays() {
   }
   if (!popover_) {
     popover_ = new ExportPopoverWidget(this);
+    popover_->installEventFilter(this);
     connect(popover_, &ExportPopoverWidget::nameEdited, this, [this](const QString& text) {
       if (editor_) storeExportFieldText(*editor_, text.toStdString());
     });
@@ -192,13 +232,8 @@ void CanvasWidget::syncOverlays() {
 
 void CanvasWidget::updateCursor() {
   Qt::CursorShape shape = Qt::ArrowCursor;
-  if (editor_ && editor_->surface()) {
-    if (editor_->surface()->panning) {
-      shape = Qt::ClosedHandCursor;
-    } else if (editor_->isEditMode() && editor_->getActiveTool() == "hand") {
-      shape = Qt::OpenHandCursor;
-    }
-  }
+  if (editor_ && editor_->surface() && pointerAt_)
+    shape = cursorShapeOf(editor_->cursorAt(pointerInput(*pointerAt_, PointerButton::Left, {})));
   if (cursor().shape() != shape) setCursor(shape);
 }
 
@@ -224,20 +259,30 @@ const QImage& CanvasWidget::logo() const {
 
 QRectF CanvasWidget::brandRect() const { return brandOverlayRect(size(), logo()); }
 
+bool CanvasWidget::prepareChangedNodes(const DrawingSurface& surface) {
+  if (preparedDrawCount_ == surface.drawCount) return false;
+  // Only the nodes whose revision changed are prepared again.
+  prepared_.update(surface.scene, editor_->sceneBuilder());
+  preparedDrawCount_ = surface.drawCount;
+  ++preparedCount_;
+  return true;
+}
+
 void CanvasWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.fillRect(event->rect(), kSurface);
   const DrawingSurface* surface = editor_ ? editor_->surface() : nullptr;
   if (!surface) return;
-  if (preparedDrawCount_ != surface->drawCount) {
-    prepared_.prepare(surface->scene);
-    preparedDrawCount_ = surface->drawCount;
-    ++preparedCount_;
+  if (prepareChangedNodes(*surface) && !prepared_.damagedAll()) {
+    // A drawing that arrived before its change was handled: its changed places may lie outside
+    // what is painted now.
+    const QRect damaged = prepared_.damageOnScreen(viewTransform());
+    if (!event->rect().contains(damaged)) update(damaged);
   }
-  shownDrawCount_ = surface->drawCount;
   shownViewBox_ = surface->viewBox;
   prepared_.paint(painter, viewTransform(), QRectF(event->rect()));
   // The floating controls' shadows lie on the drawing, beneath the controls themselves.
+  if (palette_->isVisible()) paintOverlayShadow(painter, palette_->geometry());
   if (dock_->isVisible()) paintOverlayShadow(painter, dock_->geometry());
   if (popover_ && popover_->isVisible()) paintOverlayShadow(painter, popover_->geometry());
   paintBrandOverlay(painter, surface->brand, logo(), size());
@@ -256,89 +301,98 @@ void CanvasWidget::resizeEvent(QResizeEvent* event) {
 
 void CanvasWidget::mousePressEvent(QMouseEvent* event) {
   event->accept();
-  pressAt_.reset();
+  doubleClickPending_ = false;
   if (!editor_ || !editor_->surface()) return;
   setFocus(Qt::MouseFocusReason);
-  const PointerInput input = pointerInput(*event);
-  if (!editor_->panState() && editor_->navigationPointerDown(input)) {
-    syncWithEditor();
-    return;
-  }
-  if (event->button() == Qt::LeftButton) pressAt_ = event->position();
+  // The brand link is the canvas's own: a left press on it never reaches the editor.
+  brandPressed_ = event->button() == Qt::LeftButton && !editor_->pointerDragActive() &&
+                  brandRect().contains(event->position());
+  if (brandPressed_) return;
+  const PointerInput input = pointerInput(*event, event->button());
+  pointerAt_ = event->position();
+  if (!editor_->pointerDragActive()) followedButton_ = event->button();
+  takeOutcome(editor_->pointerDown(input));
 }
 
 void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
   event->accept();
-  if (!editor_ || !editor_->panState()) return;
-  if (editor_->pan(pointerInput(*event))) syncWithEditor();
+  if (!editor_ || !editor_->surface() || brandPressed_) return;
+  pointerAt_ = event->position();
+  takeOutcome(editor_->pointerMove(pointerInput(*event, heldButton(event->buttons()))));
 }
 
 void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
   if (!editor_) return;
-  if (editor_->panState()) {
-    // The pan ends when the button that started it, or the last one held, is let go.
-    if (event->buttons() == Qt::NoButton || event->button() == Qt::MiddleButton)
-      endPanIfAny(event->position());
+  if (brandPressed_) {
+    brandPressed_ = false;
+    if (event->button() == Qt::LeftButton && editor_->surface() && brandRect().contains(event->position()) &&
+        linkHandler_)
+      linkHandler_(brandLinkUrl(editor_->surface()->brand));
     return;
   }
-  if (event->button() != Qt::LeftButton || !pressAt_) return;
-  const QPointF pressedAt = *pressAt_;
-  pressAt_.reset();
-  const QPointF moved = event->position() - pressedAt;
-  if (std::hypot(moved.x(), moved.y()) > kClickSlop) return;
-  click(pressedAt, event->modifiers());
+  const PointerInput input = pointerInput(*event, event->button());
+  takeOutcome(editor_->pointerUp(input));
+  if (!editor_->pointerDragActive()) followedButton_ = Qt::NoButton;
+  // A double click counts once its second press has been let go.
+  if (doubleClickPending_ && event->button() == Qt::LeftButton) {
+    doubleClickPending_ = false;
+    takeOutcome(editor_->pointerDoubleClick(input));
+  }
 }
 
 void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-  event->accept();
-  pressAt_.reset();
-  if (!editor_ || !editor_->scene() || !editor_->model() || event->button() != Qt::LeftButton) return;
-  const Point at = editor_->svgPointFromClient({event->position().x(), event->position().y()});
-  const std::string id = targetElementIdAt(*editor_->scene(), at, editor_->viewUnitsPerPixel().x);
-  const ElementRecord* element = editor_->model()->element(id);
-  // A subprocess opens; so does a call activity whose called process has a diagram of its own.
-  const bool opens = element && (element->category == Category::Subprocess ||
-                                 PlaneLookup(*editor_->model()).contentPlane(*element));
-  if (opens) {
-    editor_->drillDownSubprocess(id);
-    syncWithEditor();
-  }
+  // Qt sends the second press of a double click as this event: it is a press like any other,
+  // and the double click itself follows its release.
+  mousePressEvent(event);
+  doubleClickPending_ = !brandPressed_ && editor_ && editor_->surface() && event->button() == Qt::LeftButton;
 }
 
-void CanvasWidget::click(QPointF at, Qt::KeyboardModifiers modifiers) {
-  if (!editor_ || !editor_->scene() || !editor_->model()) return;
-  if (brandRect().contains(at)) {
-    if (linkHandler_) linkHandler_(brandLinkUrl(editor_->surface()->brand));
-    return;
-  }
-  const Point point = editor_->svgPointFromClient({at.x(), at.y()});
-  const SceneTarget target = sceneTargetAt(*editor_->scene(), point, editor_->viewUnitsPerPixel().x);
-  if (target.kind == SceneTargetKind::Element || target.kind == SceneTargetKind::Flow) {
-    const std::string id = target.id;
-    editor_->select(id, {.additive = additive(modifiers)});
-    const ElementRecord* element = editor_->model()->element(id);
-    if (!editor_->isEditMode() && element && element->type == "endEvent" && element->linkUrl &&
-        !element->linkUrl->empty()) {
-      const std::string url = *element->linkUrl;
-      editor_->eventBus().fire("endEvent.link.click", {{"element", element}, {"url", url}});
-      if (editor_->options().openEndLinks != false && linkHandler_) linkHandler_(url);
-    }
-  } else if (target.kind == SceneTargetKind::None && editor_->isEditMode()) {
-    // A click on empty canvas in edit mode ends as an empty selection box: nothing selected.
-    editor_->clearSelection();
-  }
+bool CanvasWidget::eventFilter(QObject* watched, QEvent* event) {
+  // A floating control is not part of the drawing: entering one leaves the drawing, unless a
+  // press is being followed (then the drag goes on over it).
+  if (event->type() == QEvent::Enter && editor_ && !editor_->pointerDragActive()) pointerLeft();
+  return QWidget::eventFilter(watched, event);
+}
+
+void CanvasWidget::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  if (editor_ && !editor_->pointerDragActive()) pointerLeft();
+}
+
+void CanvasWidget::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  endFollowedPress();
+}
+
+void CanvasWidget::pointerLeft() {
+  if (!pointerAt_) return;
+  pointerAt_.reset();
+  if (!editor_) return;
+  editor_->pointerLeave();
   syncWithEditor();
 }
 
-void CanvasWidget::endPanIfAny(QPointF at) {
-  if (!editor_ || !editor_->panState()) return;
+void CanvasWidget::endFollowedPress() {
+  doubleClickPending_ = false;
+  brandPressed_ = false;
+  if (!editor_ || !editor_->pointerDragActive()) return;
+  const QPointF at = pointerAt_ ? *pointerAt_ : mapFromGlobal(QCursor::pos()).toPointF();
   PointerInput input;
   input.clientX = at.x();
   input.clientY = at.y();
-  editor_->endPan(input);
+  input.button = buttonOf(followedButton_ == Qt::NoButton ? Qt::LeftButton : followedButton_);
+  followedButton_ = Qt::NoButton;
+  takeOutcome(editor_->pointerUp(input));
+}
+
+void CanvasWidget::takeOutcome(const PointerOutcome& outcome) {
+  if (!outcome.openLink.empty() && linkHandler_) linkHandler_(outcome.openLink);
+  if (!outcome.renameId.empty()) emit renameRequested(QString::fromStdString(outcome.renameId));
   syncWithEditor();
 }
+
+bool CanvasWidget::overlayAt(QPointF at) const { return childAt(at.toPoint()) != nullptr; }
 
 void CanvasWidget::wheelEvent(QWheelEvent* event) {
   // Every wheel turn over the canvas is the canvas's own.
@@ -359,17 +413,43 @@ void CanvasWidget::wheelEvent(QWheelEvent* event) {
 
 void CanvasWidget::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  // A canvas marked busy takes no input: a pan under way ends where it is.
-  if (event->type() == QEvent::EnabledChange && !isEnabled()) {
-    pressAt_.reset();
-    if (editor_ && editor_->panState()) endPanIfAny(mapFromGlobal(QCursor::pos()));
-  }
+  // A canvas marked busy takes no input: a press under way ends where it is.
+  if (event->type() == QEvent::EnabledChange && !isEnabled()) endFollowedPress();
 }
 
 void CanvasWidget::runDockAction(const QString& action) {
   if (!editor_) return;
   runCommandDockAction(*editor_, action.toStdString(), {chooser_, nullptr, exportBaseDir_});
   syncWithEditor();
+}
+
+void CanvasWidget::runPaletteAction(const QString& action) {
+  if (!editor_) return;
+  runDockPaletteClick(*editor_, action.toStdString());
+  syncWithEditor();
+}
+
+void CanvasWidget::paletteCreatePressed(const QString& action, QPointF at, Qt::KeyboardModifiers modifiers) {
+  if (!editor_ || !isEnabled()) return;
+  startDockPaletteDrag(*editor_, action.toStdString(), pointerInput(at, PointerButton::Left, modifiers));
+  syncWithEditor();
+}
+
+void CanvasWidget::paletteCreateMoved(QPointF at, Qt::KeyboardModifiers modifiers) {
+  if (!editor_ || !editor_->paletteCreateDragState()) return;
+  pointerAt_ = at;
+  takeOutcome(editor_->pointerMove(pointerInput(at, PointerButton::Left, modifiers)));
+  if (editor_->paletteCreateDragState() && editor_->paletteCreateDragState()->started)
+    palette_->markDragged();
+}
+
+void CanvasWidget::paletteCreateReleased(QPointF at, Qt::KeyboardModifiers modifiers) {
+  if (!editor_ || !editor_->paletteCreateDragState()) return;
+  PointerInput input = pointerInput(at, PointerButton::Left, modifiers);
+  // The floating controls are not part of the drawing: a drop back on one creates nothing,
+  // as a drop outside the canvas does.
+  if (overlayAt(at)) input.clientX = -1;
+  takeOutcome(editor_->pointerUp(input));
 }
 
 }  // namespace varno

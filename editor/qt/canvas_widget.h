@@ -17,17 +17,22 @@
 namespace varno {
 
 class BpmnEditor;
+struct DrawingSurface;
 class CommandDockWidget;
+class DockPaletteWidget;
 class ExportPopoverWidget;
+struct PointerInput;
+struct PointerOutcome;
 
 // The objectName and accessible name of the canvas in the main window.
 inline constexpr std::string_view kCanvasObjectName = "canvas";
 inline constexpr std::string_view kCanvasAccessibleName = "Trình biên tập sơ đồ BPMN";
 
-// The drawing area of an editor: paints the editor's scene at the view the editor chose, turns
-// mouse and wheel input into the editor's navigation and selection calls, and shows the
-// floating controls (command dock, export popover) and the brand link above the drawing. It holds
-// no editor state of its own: what it shows is read from the editor after every change.
+// The drawing area of an editor: paints the editor's scene at the view the editor chose, hands
+// mouse and wheel input to the editor's pointer and navigation calls, shows the pointer shape
+// the editor names, and shows the floating controls (dock palette, command dock, export popover)
+// and the brand link above the drawing. It holds no editor state of its own: what it shows is
+// read from the editor after every change.
 class CanvasWidget : public QWidget {
   Q_OBJECT
  public:
@@ -58,10 +63,16 @@ class CanvasWidget : public QWidget {
   // The brand link's box in widget pixels.
   QRectF brandRect() const;
   CommandDockWidget* commandDock() const { return dock_; }
+  // The dock palette (shown in edit mode only).
+  DockPaletteWidget* dockPalette() const { return palette_; }
   // The export popover, or null while it is closed.
   ExportPopoverWidget* exportPopover() const;
   // How many times the scene was prepared for painting (once per editor draw that is shown).
   std::uint64_t preparedCount() const { return preparedCount_; }
+
+ signals:
+  // A double click asks for the rename editor of this element or flow.
+  void renameRequested(const QString& id);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -70,18 +81,35 @@ class CanvasWidget : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
   void subscribe();
+  // Brings the prepared drawing up to date with the editor's last draw; answers whether it
+  // changed (the damaged places are then in prepared_).
+  bool prepareChangedNodes(const DrawingSurface& surface);
   void unsubscribe();
   void scheduleSync();
   void syncOverlays();
   void updateCursor();
-  void click(QPointF at, Qt::KeyboardModifiers modifiers);
-  void endPanIfAny(QPointF at);
+  // Passes what a pointer call asks of the platform on, and shows the result.
+  void takeOutcome(const PointerOutcome& outcome);
+  // The pointer is no longer over the drawing (it left the canvas or is over a control).
+  void pointerLeft();
+  // Ends the press the editor follows where the pointer now is: a disabled canvas or lost
+  // focus must not leave a drag hanging.
+  void endFollowedPress();
+  // True when a floating control lies under the point.
+  bool overlayAt(QPointF at) const;
   void runDockAction(const QString& action);
+  void runPaletteAction(const QString& action);
+  void paletteCreatePressed(const QString& action, QPointF at, Qt::KeyboardModifiers modifiers);
+  void paletteCreateMoved(QPointF at, Qt::KeyboardModifiers modifiers);
+  void paletteCreateReleased(QPointF at, Qt::KeyboardModifiers modifiers);
   // The brand logo, loaded again only when the editor names another one.
   const QImage& logo() const;
 
@@ -92,6 +120,7 @@ class CanvasWidget : public QWidget {
   std::string exportBaseDir_;
 
   CommandDockWidget* dock_ = nullptr;
+  DockPaletteWidget* palette_ = nullptr;
   ExportPopoverWidget* popover_ = nullptr;
 
   // What was last shown, to repaint only on change.
@@ -99,10 +128,12 @@ class CanvasWidget : public QWidget {
   std::optional<std::uint64_t> preparedDrawCount_;
   std::uint64_t preparedCount_ = 0;
   std::optional<Bounds> shownViewBox_;
-  std::uint64_t shownDrawCount_ = 0;
   bool syncScheduled_ = false;
 
-  std::optional<QPointF> pressAt_;  // a left press that may become a click
+  std::optional<QPointF> pointerAt_;               // where the pointer is over the drawing, if it is
+  Qt::MouseButton followedButton_ = Qt::NoButton;  // the button of the press the editor follows
+  bool brandPressed_ = false;                      // a left press on the brand link, opened on release
+  bool doubleClickPending_ = false;                // the press was a double click's second one
   mutable std::string logoSource_;
   mutable QImage logo_;
 };

@@ -63,12 +63,38 @@ OverlayIconButton::OverlayIconButton(const std::string& action, const std::strin
   setCursor(Qt::PointingHandCursor);
 }
 
+void OverlayIconButton::setLatched(bool on) {
+  if (!isCheckable()) setCheckable(true);
+  if (isChecked() == on) return;
+  setChecked(on);
+  update();
+}
+
+void OverlayIconButton::setFadeOpacity(double opacity) {
+  if (fadeOpacity_ == opacity) return;
+  fadeOpacity_ = opacity;
+  update();
+}
+
+void OverlayIconButton::setArmedRing(bool on) {
+  if (armedRing_ == on) return;
+  armedRing_ = on;
+  update();
+}
+
 void OverlayIconButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, true);
-  if (!isEnabled()) painter.setOpacity(overlay_look::kDisabledOpacity);
+  painter.setOpacity(fadeOpacity_ * (isEnabled() ? 1 : overlay_look::kDisabledOpacity));
   const ButtonLook look = lookOf(*this, keyboardFocus_);
   paintButtonGround(painter, rect(), look);
+  if (armedRing_) {
+    // The 2 px focus ring lies just inside the button's border.
+    QPainterPath ring;
+    ring.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), overlay_look::kButtonRadius - 1,
+                        overlay_look::kButtonRadius - 1);
+    painter.strokePath(ring, QPen(overlay_look::kArmedRing, 2));
+  }
   paintIcon(painter, icon_, rect(), kIconSize, look.icon);
 }
 

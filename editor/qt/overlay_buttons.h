@@ -18,14 +18,27 @@ class OverlayIconButton : public QAbstractButton {
   const std::string& icon() const { return icon_; }
   QSize sizeHint() const override { return {34, 34}; }
 
+  // Palette states, all set by the control that owns the button: latched (shown active and
+  // reported as a checked toggle; clicks do not change it), faded to an opacity, and the ring of
+  // the armed create button.
+  void setLatched(bool on);
+  bool isLatched() const { return isChecked(); }
+  void setFadeOpacity(double opacity);
+  double fadeOpacity() const { return fadeOpacity_; }
+  void setArmedRing(bool on);
+  bool hasArmedRing() const { return armedRing_; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void nextCheckState() override {}
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
   bool keyboardFocus_ = false;  // focus that came from the keyboard shows the hover look
+  double fadeOpacity_ = 1;
+  bool armedRing_ = false;
   std::string action_;
   std::string icon_;
 };

@@ -24,6 +24,8 @@ inline const QColor kPressedIcon{0x03, 0x6c, 0x9e};
 inline constexpr double kRadius = 7;
 inline constexpr double kButtonRadius = 5;
 inline constexpr double kDisabledOpacity = 0.38;
+inline const QColor kArmedRing{14, 165, 233, 51};  // rgba(14,165,233,.2)
+inline const QColor kDivider{0xd7, 0xdd, 0xe6};
 inline constexpr std::string_view kFontFamilies =
     "\"Segoe UI\", \"Noto Sans\", Arial, \"DejaVu Sans\", sans-serif";
 }  // namespace overlay_look

@@ -93,6 +93,9 @@ std::optional<QPen> PaintCache::pen(const PaintStyle& style) {
   if (!(width > 0) || !std::isfinite(width)) return std::nullopt;
   const std::optional<QColor> stroke = color(style.stroke, style, style.strokeOpacity);
   if (!stroke) return std::nullopt;
+  PenKey key(quint64(stroke->rgba64()), width, style.nonScalingStroke, static_cast<int>(style.lineCap),
+             static_cast<int>(style.lineJoin), style.dashArray ? *style.dashArray : std::vector<double>{});
+  if (auto it = pens_.find(key); it != pens_.end()) return it->second;
   QPen pen(*stroke, width);
   pen.setCosmetic(style.nonScalingStroke);
   pen.setCapStyle(capStyle(style.lineCap));
@@ -111,7 +114,30 @@ std::optional<QPen> PaintCache::pen(const PaintStyle& style) {
       pen.setDashPattern(pattern);
     }
   }
-  return pen;
+  return pens_.emplace(std::move(key), pen).first->second;
+}
+
+const QPen& PaintCache::resized(const QPen& pen, double width) {
+  std::vector<double> dashes;
+  if (pen.style() == Qt::CustomDashLine)
+    for (qreal d : pen.dashPattern()) dashes.push_back(d);
+  std::pair<PenKey, double> key(
+      PenKey(quint64(pen.color().rgba64()), pen.widthF(), pen.isCosmetic(), static_cast<int>(pen.capStyle()),
+             static_cast<int>(pen.joinStyle()), std::move(dashes)),
+      width);
+  auto it = resizedPens_.find(key);
+  if (it == resizedPens_.end()) {
+    QPen copy = pen;
+    copy.setWidthF(width);
+    it = resizedPens_.emplace(std::move(key), copy).first;
+  }
+  return it->second;
+}
+
+const QBrush& PaintCache::brush(const QColor& color) {
+  auto it = brushes_.find(quint64(color.rgba64()));
+  if (it == brushes_.end()) it = brushes_.emplace(quint64(color.rgba64()), QBrush(color)).first;
+  return it->second;
 }
 
 int PaintCache::font(std::string_view families, int pixelSize, int weight) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBrush>
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
@@ -43,7 +44,9 @@ struct PaintStyle {
   PaintStyle under(const Paint& own) const;
 };
 
-// Colours, pens and fonts made once per distinct value while a scene is prepared.
+// Colours, pens, brushes and fonts made once per distinct value and shared by every item that
+// paints with them, so that a painter handed the same pen or brush again has nothing to change.
+// Font indices stay valid for the cache's life.
 class PaintCache {
  public:
   // The colour a fill or stroke text paints with under the style (currentColor resolved), with
@@ -54,6 +57,10 @@ class PaintCache {
   // The outline pen of the style (cosmetic when the outline does not scale; dashes in pen widths),
   // or none when no outline is painted.
   std::optional<QPen> pen(const PaintStyle& style);
+  // The pen at another width, everything else kept.
+  const QPen& resized(const QPen& pen, double width);
+  // The solid brush of a colour.
+  const QBrush& brush(const QColor& color);
   // The index of the font for a family list, whole pixel size and weight (see fontAt).
   int font(std::string_view families, int pixelSize, int weight);
 
@@ -62,11 +69,14 @@ class PaintCache {
     QFontMetricsF metrics;
   };
   const FontEntry& fontAt(int index) const { return fonts_[static_cast<std::size_t>(index)]; }
-  // Hands the fonts over (the cache is left without fonts).
-  std::vector<FontEntry> takeFonts() { return std::move(fonts_); }
 
  private:
+  using PenKey = std::tuple<quint64, double, bool, int, int, std::vector<double>>;
+
   std::map<std::string, std::optional<QColor>, std::less<>> colors_;
+  std::map<PenKey, QPen> pens_;
+  std::map<std::pair<PenKey, double>, QPen> resizedPens_;
+  std::map<quint64, QBrush> brushes_;
   std::vector<FontEntry> fonts_;
   std::map<std::tuple<std::string, int, int>, int> fontIndex_;
 };

@@ -22,122 +22,164 @@ QString qs(std::string_view text) {
 // Outlines thinner than this many pixels leave no visible trace.
 constexpr double kInvisibleOutline = 0.25;
 
+// Pen and brush objects handed to the painter again and again: the painter sees they are the
+// ones it already holds and changes nothing.
+const QPen& noPen() {
+  static const QPen pen(Qt::NoPen);
+  return pen;
+}
+
+const QBrush& noBrush() {
+  static const QBrush brush(Qt::NoBrush);
+  return brush;
+}
+
 }  // namespace
 
-void PreparedScene::paint(QPainter& painter, const QTransform& view, const QRectF& exposed) const {
+struct PreparedScene::PaintPass {
+  QPainter& painter;
+  QTransform toDevice;
+  bool cull = false;
+  QRectF area;   // the exposed area in root units
+  double k = 1;  // painter pixels per root unit
+  double deviceRatio = 1;
+  double baseOpacity = 1;
+  double opacity = -1;  // the item opacity last set
+  enum class Placement : std::uint8_t { None, Root, Item } placement = Placement::None;
+  const QTransform* placedBy = nullptr;  // the item transform last set
+};
+
+std::size_t PreparedScene::paint(QPainter& painter, const QTransform& view, const QRectF& exposed) const {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  const QTransform base = painter.worldTransform();
-  const QTransform toDevice = view * base;
-  const bool cull = !exposed.isNull();
-  const QRectF area = cull ? view.inverted().mapRect(exposed) : QRectF();
-  const double k = std::max(1e-9, std::sqrt(std::abs(view.determinant())));
-  const double baseOpacity = painter.opacity();
-  double currentOpacity = -1;
-  for (std::size_t i = 0; i < items_.size(); ++i) {
-    const Item& item = items_[i];
+  PaintPass pass{painter, view * painter.worldTransform()};
+  pass.cull = !exposed.isNull();
+  pass.area = pass.cull ? view.inverted().mapRect(exposed) : QRectF();
+  pass.k = std::max(1e-9, std::sqrt(std::abs(view.determinant())));
+  pass.deviceRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  pass.baseOpacity = painter.opacity();
+  std::size_t painted = 0;
+  for (const Chunk& chunk : whole_) painted += paintChunk(pass, chunk);
+  for (const std::vector<Chunk>& layer : layers_)
+    for (const Chunk& chunk : layer) painted += paintChunk(pass, chunk);
+  painter.restore();
+  return painted;
+}
+
+std::size_t PreparedScene::paintChunk(PaintPass& pass, const Chunk& chunk) const {
+  if (chunk.items.empty()) return 0;
+  if (pass.cull) {
+    const double pad = chunk.padPixels / pass.k;
+    if (!overlaps(chunk.bounds.adjusted(-pad, -pad, pad, pad), pass.area)) return 0;
+  }
+  QPainter& painter = pass.painter;
+  std::size_t painted = 0;
+  for (std::size_t i = 0; i < chunk.items.size(); ++i) {
+    const Item& item = chunk.items[i];
     if (item.group >= 0) {
-      const Group& group = groups_[static_cast<std::size_t>(item.group)];
+      const Group& group = chunk.groups[static_cast<std::size_t>(item.group)];
       // An icon too small to make out is left out whole.
       if (i == group.first &&
-          std::max(group.bounds.width(), group.bounds.height()) * k < kIconDetailBelowPixels) {
+          std::max(group.bounds.width(), group.bounds.height()) * pass.k < kIconDetailBelowPixels) {
         i = group.last - 1;
         continue;
       }
     }
-    if (cull) {
-      const double pad = item.padUnits + item.padPixels / k;
-      if (!overlaps(item.bounds.adjusted(-pad, -pad, pad, pad), area)) continue;
+    if (pass.cull) {
+      const double pad = item.padUnits + item.padPixels / pass.k;
+      if (!overlaps(item.bounds.adjusted(-pad, -pad, pad, pad), pass.area)) continue;
     }
-    painter.setWorldTransform(item.transform * toDevice);
-    if (item.opacity != currentOpacity) {
-      currentOpacity = item.opacity;
-      painter.setOpacity(baseOpacity * item.opacity);
+    if (item.placed) {
+      if (pass.placement != PaintPass::Placement::Item || *pass.placedBy != item.transform) {
+        painter.setWorldTransform(item.transform * pass.toDevice);
+        pass.placement = PaintPass::Placement::Item;
+        pass.placedBy = &item.transform;
+      }
+    } else if (pass.placement != PaintPass::Placement::Root) {
+      painter.setWorldTransform(pass.toDevice);
+      pass.placement = PaintPass::Placement::Root;
     }
-    paintItem(painter, item, k * item.scale);
+    if (item.opacity != pass.opacity) {
+      pass.opacity = item.opacity;
+      painter.setOpacity(pass.baseOpacity * item.opacity);
+    }
+    paintItem(pass, chunk, item, pass.k * item.scale);
+    ++painted;
   }
-  painter.restore();
+  return painted;
 }
 
 // `pixels` is how many painter pixels one unit of the item covers.
-void PreparedScene::paintItem(QPainter& painter, const Item& item, double pixels) const {
+void PreparedScene::paintItem(PaintPass& pass, const Chunk& chunk, const Item& item, double pixels) const {
+  QPainter& painter = pass.painter;
   switch (item.kind) {
     case Kind::Text:
-      paintText(painter, item, pixels);
+      paintText(painter, chunk, item, pixels * pass.deviceRatio);
       return;
     case Kind::Image:
-      painter.drawImage(item.rect, images_[static_cast<std::size_t>(item.payload)]);
+      painter.drawImage(item.rect, chunk.images[static_cast<std::size_t>(item.payload)]);
       return;
     case Kind::Shape:
       break;
   }
   bool stroked = item.stroked;
   const QPen* pen = &item.pen;
-  QPen thin;
+  double penWidth = item.penWidth;
   if (stroked) {
-    const double width = item.pen.isCosmetic() ? item.pen.widthF() : item.pen.widthF() * pixels;
+    const double width = item.cosmetic ? penWidth : penWidth * pixels;
     if (width < kInvisibleOutline) {
       stroked = false;
-    } else if (item.pen.isCosmetic() && width > 1 && width <= 1.6 &&
+    } else if (item.cosmetic && width > 1 && width <= 1.6 &&
                std::max(item.bounds.width(), item.bounds.height()) * pixels / item.scale <
                    kThinOutlineShapeBelowPixels) {
       // A small shape: its thin outline drawn 1 px wide, which the fast outline painter takes.
-      thin = item.pen;
-      thin.setWidthF(1);
-      pen = &thin;
+      pen = &item.thinPen;
+      penWidth = 1;
     }
   }
   if (item.glow >= 0) {
-    painter.setPen(glows_[static_cast<std::size_t>(item.glow)]);
-    painter.setBrush(Qt::NoBrush);
+    painter.setPen(chunk.glows[static_cast<std::size_t>(item.glow)]);
+    painter.setBrush(noBrush());
     drawGeometry(painter, item);
   }
-  if (stroked && item.filled && paintRingAsFills(painter, item, *pen, pixels)) return;
-  if (stroked) {
-    painter.setPen(*pen);
-  } else {
-    painter.setPen(Qt::NoPen);
-  }
-  if (item.filled) {
-    painter.setBrush(item.fill);
-  } else {
-    painter.setBrush(Qt::NoBrush);
-  }
+  if (stroked && item.filled && paintRingAsFills(painter, item, penWidth, pixels)) return;
+  painter.setPen(stroked ? *pen : noPen());
+  painter.setBrush(item.filled ? item.fillBrush : noBrush());
   drawGeometry(painter, item);
 }
 
-bool PreparedScene::paintRingAsFills(QPainter& painter, const Item& item, const QPen& pen, double pixels) {
+bool PreparedScene::paintRingAsFills(QPainter& painter, const Item& item, double penWidth, double pixels) {
   // An opaque solid outline around an opaque fill of a box or an ellipse is the shape grown by
   // half the outline in the outline's colour with the shape shrunk by half the outline on top:
   // two fills, which are much cheaper than an outline.
   const bool box = item.geometry == Geometry::Rect || item.geometry == Geometry::RoundedRect ||
                    item.geometry == Geometry::Ellipse;
-  if (!box || pen.style() != Qt::SolidLine || item.fill.alpha() != 255 || pen.color().alpha() != 255 ||
-      painter.opacity() < 1 || (item.geometry == Geometry::Rect && pen.joinStyle() != Qt::SvgMiterJoin))
+  if (!box || !item.solidOutline || item.fill.alpha() != 255 || painter.opacity() < 1 ||
+      (item.geometry == Geometry::Rect && item.pen.joinStyle() != Qt::SvgMiterJoin))
     return false;
-  const double half = pen.isCosmetic() ? pen.widthF() / 2 / pixels : pen.widthF() / 2;
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(pen.color());
+  const double half = item.cosmetic ? penWidth / 2 / pixels : penWidth / 2;
+  painter.setPen(noPen());
+  painter.setBrush(item.outlineBrush);
   const QRectF outer = item.rect.adjusted(-half, -half, half, half);
   const QRectF inner = item.rect.adjusted(half, half, -half, -half);
   switch (item.geometry) {
     case Geometry::Rect:
       painter.drawRect(outer);
-      painter.setBrush(item.fill);
+      painter.setBrush(item.fillBrush);
       if (inner.isValid()) painter.drawRect(inner);
       break;
     case Geometry::RoundedRect:
       painter.drawRoundedRect(outer, item.rx + half, item.ry + half, Qt::AbsoluteSize);
-      painter.setBrush(item.fill);
+      painter.setBrush(item.fillBrush);
       if (inner.isValid())
         painter.drawRoundedRect(inner, std::max(0.0, item.rx - half), std::max(0.0, item.ry - half),
                                 Qt::AbsoluteSize);
       break;
     default:
       painter.drawEllipse(outer);
-      painter.setBrush(item.fill);
+      painter.setBrush(item.fillBrush);
       if (inner.isValid()) painter.drawEllipse(inner);
       break;
   }
@@ -167,25 +209,24 @@ void PreparedScene::drawGeometry(QPainter& painter, const Item& item) {
   }
 }
 
-void PreparedScene::paintText(QPainter& painter, const Item& item, double pixels) const {
-  const TextRun& run = texts_[static_cast<std::size_t>(item.payload)];
-  const PaintCache::FontEntry& font = fonts_[static_cast<std::size_t>(run.font)];
+// `screenPixels` is how many of the screen's own pixels one unit of the item covers: a scaled
+// display shows more of them, and readability counts those.
+void PreparedScene::paintText(QPainter& painter, const Chunk& chunk, const Item& item,
+                              double screenPixels) const {
+  const TextRun& run = chunk.texts[static_cast<std::size_t>(item.payload)];
+  const PaintCache::FontEntry& font = cache_.fontAt(run.font);
   const double pixelSize = font.font.pixelSize();
-  // Readability counts the screen's own pixels: a scaled display shows more of them.
-  const double deviceRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  if (pixelSize * pixels * deviceRatio < kGreekTextBelowPixels) {
-    // Too small to read: a faint bar where the glyphs would be.
+  if (pixelSize * screenPixels < kGreekTextBelowPixels) {
+    // Too small to read: a faint bar where the glyphs would be, as long as glyphs usually are.
     if (!item.filled) return;
-    const double width = run.width >= 0 ? run.width : 0.56 * pixelSize * run.text.size();
+    const double width = 0.56 * pixelSize * run.text.size();
     double left = run.x;
     if (run.anchor == TextAnchor::Middle) left -= width / 2;
     if (run.anchor == TextAnchor::End) left -= width;
     double middle = run.y;
     if (run.baseline == DominantBaseline::Auto) middle -= pixelSize * 0.3;
     if (run.baseline == DominantBaseline::Hanging) middle += pixelSize * 0.4;
-    QColor bar = item.fill;
-    bar.setAlphaF(bar.alphaF() * 0.45f);
-    painter.fillRect(QRectF(left, middle - pixelSize * 0.25, width, pixelSize * 0.5), bar);
+    painter.fillRect(QRectF(left, middle - pixelSize * 0.25, width, pixelSize * 0.5), item.barBrush);
     return;
   }
   const QPointF origin = textOrigin(run);
@@ -204,7 +245,7 @@ void PreparedScene::paintText(QPainter& painter, const Item& item, double pixels
 }
 
 QPointF PreparedScene::textOrigin(const TextRun& run) const {
-  const PaintCache::FontEntry& font = fonts_[static_cast<std::size_t>(run.font)];
+  const PaintCache::FontEntry& font = cache_.fontAt(run.font);
   if (run.width < 0) run.width = font.metrics.horizontalAdvance(run.text);
   double x = run.x;
   if (run.anchor == TextAnchor::Middle) x -= run.width / 2;

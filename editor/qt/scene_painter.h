@@ -1,18 +1,22 @@
 #pragma once
 
+#include <QBrush>
 #include <QColor>
 #include <QImage>
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QTransform>
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "editor/qt/paint_style.h"
+#include "editor/render/scene_builder.h"
 #include "editor/scene/scene.h"
 
 class QPainter;
@@ -26,29 +30,60 @@ inline constexpr double kGreekTextBelowPixels = 4;
 inline constexpr double kIconDetailBelowPixels = 2;
 inline constexpr double kThinOutlineShapeBelowPixels = 40;
 
-// A scene tree turned into a flat list of ready-to-paint items: geometry read once into boxes,
-// polygons and painter paths, paint resolved into pens, brushes and fonts, markers placed at line
-// ends, each item with its box in the root's units. Built once per drawing, painted as often as
-// the view changes.
+// The revisions of the children of each layer of a drawing (see SceneBuilder::revisions), the
+// pools layer first; the tools layer has one revision for its whole content.
+using LayerRevisions = std::array<const std::vector<std::uint64_t>*, SceneBuilder::kLayerCount>;
+
+// A scene tree turned into ready-to-paint items: geometry read once into boxes, polygons and
+// painter paths, paint resolved into pens, brushes and fonts, markers placed at line ends, each
+// item with its box in the root's units.
+//
+// A drawing made by a SceneBuilder is prepared in chunks, one per child of each layer (one for
+// the whole tools layer). update() keeps the chunks whose revision it already holds and prepares
+// only the new ones, so an edit costs what it changed; damage() then tells which part of the
+// drawing looks different. Painting skips whole chunks outside the exposed area.
 class PreparedScene {
  public:
   PreparedScene() = default;
   // Prepares every visible primitive below and including `root`. A nested "svg" node maps its
   // view box into its viewport; the root's own view box is the caller's business.
   explicit PreparedScene(const SceneNode& root);
-  // Prepares another tree in place of the current one, reusing the storage of the last one.
+  // Prepares another tree in place of the current one, whole; everything counts as damaged.
   void prepare(const SceneNode& root);
+  // Brings the prepared drawing up to `root`, the scene `builder` last updated: the children of
+  // the layers whose revisions are already held keep their items, new ones are prepared, the
+  // ones gone are dropped. A root that is not a layered drawing is prepared whole.
+  void update(const SceneNode& root, const SceneBuilder& builder);
+  // The same with the revisions given; `rebuiltAll` says every node was built anew.
+  void update(const SceneNode& root, const LayerRevisions& revisions, bool rebuiltAll);
+
+  // True when the last prepare or update changed the whole picture.
+  bool damagedAll() const { return damagedAll_; }
+  // The part of the drawing the last update changed, in root units, outline reach in root units
+  // included: the old and the new place of every chunk added, removed, rebuilt or reordered.
+  // Null when nothing changed.
+  QRectF damage() const { return damage_; }
+  // How far, in screen pixels, outlines drawn at a fixed screen width, glows and antialiasing
+  // reach beyond damage().
+  double damageReachPixels() const { return damageReach_; }
+  // The damage in the pixels of a painter mapped by `view`, rounded outwards with its reach
+  // added; null when nothing changed. (Whole-picture damage is damagedAll.)
+  QRect damageOnScreen(const QTransform& view) const;
 
   // Paints the items with `view` mapping root units to the painter's coordinates, skipping
-  // items whose box misses `exposed` (painter coordinates; a null rectangle paints everything).
-  void paint(QPainter& painter, const QTransform& view, const QRectF& exposed = {}) const;
+  // chunks and items whose box misses `exposed` (painter coordinates; a null rectangle paints
+  // everything). Answers how many items it drew.
+  std::size_t paint(QPainter& painter, const QTransform& view, const QRectF& exposed = {}) const;
 
   // How many items there are to paint.
-  std::size_t size() const { return items_.size(); }
-  bool empty() const { return items_.empty(); }
+  std::size_t size() const { return itemCount_; }
+  bool empty() const { return itemCount_ == 0; }
+  // How many chunks hold them.
+  std::size_t chunkCount() const;
 
  private:
   friend class ScenePreparer;
+  friend class SceneWalker;
 
   enum class Kind : std::uint8_t { Shape, Text, Image };
   // The geometry of a shape item; all but Path are drawn without building a painter path.
@@ -59,12 +94,16 @@ class PreparedScene {
     Geometry geometry = Geometry::Path;
     bool filled = false;
     bool stroked = false;
-    bool strokeFirst = false;  // outline beneath the fill (text halo)
-    int glow = -1;             // the glow pen of the item, else -1
-    int group = -1;            // the icon this primitive belongs to, else -1
-    int payload = -1;          // text run or image of the item
+    bool strokeFirst = false;   // outline beneath the fill (text halo)
+    bool cosmetic = false;      // the outline keeps its screen width
+    bool solidOutline = false;  // an opaque solid outline that can be drawn as fills
+    bool placed = false;        // drawn with its own transform (else in root units)
+    int glow = -1;              // the glow pen of the item, else -1
+    int group = -1;             // the icon this primitive belongs to, else -1
+    int payload = -1;           // text run or image of the item
     double opacity = 1;
     double scale = 1;      // how the item's lengths scale into root units
+    double penWidth = 0;   // the outline's width (pixels when cosmetic, else item units)
     QTransform transform;  // item coordinates to root units
     QRectF bounds;         // root units, outline not included
     double padUnits = 0;   // outline reach in root units
@@ -75,7 +114,11 @@ class PreparedScene {
     QPolygonF points;   // Polygon and Polyline
     QPainterPath path;  // Path
     QColor fill;
+    QBrush fillBrush;     // shared among items of the same colour
+    QBrush outlineBrush;  // the outline's colour, for outlines drawn as fills
+    QBrush barBrush;      // text: the faint bar that stands for glyphs too small to read
     QPen pen;
+    QPen thinPen;  // a thin non-scaling outline at 1 px, for small shapes
   };
 
   // One line of text; its exact width and its halo outline are measured when first needed.
@@ -92,29 +135,53 @@ class PreparedScene {
     mutable QPainterPath halo;
   };
 
-  // The primitives of one icon, contiguous in the item list.
+  // The primitives of one icon, contiguous in the chunk's item list.
   struct Group {
     std::size_t first = 0;
     std::size_t last = 0;
     QRectF bounds;
   };
 
-  void paintItem(QPainter& painter, const Item& item, double pixels) const;
+  // The items of one child of a layer (or of a whole tree), prepared together.
+  struct Chunk {
+    std::uint64_t revision = 0;
+    QRectF bounds;  // root units, outline reach in root units included; null when empty
+    double padPixels = 0;
+    std::vector<Item> items;
+    std::vector<QPen> glows;
+    std::vector<TextRun> texts;
+    std::vector<QImage> images;
+    std::vector<Group> groups;
+  };
+
+  // The state of one paint.
+  struct PaintPass;
+
+  void clearChunks();
+  void addDamage(const Chunk& chunk);
+  std::size_t paintChunk(PaintPass& pass, const Chunk& chunk) const;
+  void paintItem(PaintPass& pass, const Chunk& chunk, const Item& item, double pixels) const;
   // Paints an outlined box or ellipse as two fills when that gives the same picture; answers
   // whether it did.
-  static bool paintRingAsFills(QPainter& painter, const Item& item, const QPen& pen, double pixels);
+  static bool paintRingAsFills(QPainter& painter, const Item& item, double penWidth, double pixels);
   // Draws the item's geometry with the painter's current pen and brush.
   static void drawGeometry(QPainter& painter, const Item& item);
-  void paintText(QPainter& painter, const Item& item, double pixels) const;
+  void paintText(QPainter& painter, const Chunk& chunk, const Item& item, double pixels) const;
   // The text's start on its baseline, measuring the run when needed.
   QPointF textOrigin(const TextRun& run) const;
 
-  std::vector<Item> items_;
-  std::vector<QPen> glows_;
-  std::vector<TextRun> texts_;
-  std::vector<QImage> images_;
-  std::vector<Group> groups_;
-  std::vector<PaintCache::FontEntry> fonts_;
+  // A whole tree prepared by prepare(), painted before the layers (which it never has at once).
+  std::vector<Chunk> whole_;
+  // The chunks of each layer, in paint order.
+  std::array<std::vector<Chunk>, SceneBuilder::kLayerCount> layers_;
+  // What the layers' chunks were prepared under: copies of the root, of its children that are
+  // not layers, and of the layer nodes, without the layers' children.
+  std::vector<SceneNode> frame_;
+  PaintCache cache_;
+  std::size_t itemCount_ = 0;
+  bool damagedAll_ = true;
+  QRectF damage_;
+  double damageReach_ = 0;
 };
 
 // Prepares and paints the tree at once (see PreparedScene).

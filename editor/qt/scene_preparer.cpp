@@ -1,16 +1,18 @@
 // Turning a scene tree into the items of a PreparedScene: paint resolved along the walk,
-// geometry parsed once, line-end markers placed, icons grouped for their level of detail.
+// geometry parsed once, line-end markers placed, icons grouped for their level of detail, items
+// drawn in root units wherever their transform allows.
 
 #include <QByteArray>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <map>
-#include <numbers>
+#include <span>
 #include <string>
 
-#include "editor/scene/path_data.h"
+#include "editor/qt/prepared_geometry.h"
+#include "editor/qt/prepared_scene_preparer.h"
 #include "editor/qt/scene_painter.h"
+#include "editor/scene/path_data.h"
 #include "editor/scene/scene_hit_geometry.h"
 #include "editor/scene/scene_transform.h"
 
@@ -24,109 +26,6 @@ double number(const SceneNode& node, std::string_view name, double fallback = 0)
   const std::optional<double> value = node.numberAttribute(name);
   return value && std::isfinite(*value) ? *value : fallback;
 }
-
-// The numbers of a list such as a points attribute ("x,y x,y …") or a view box, in pairs; an
-// odd last number is dropped.
-std::vector<Point> parsePoints(std::string_view text) {
-  std::vector<double> numbers;
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end) {
-    while (p < end && (*p == ' ' || *p == ',' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
-    if (p >= end) break;
-    if (*p == '+') ++p;
-    double value = 0;
-    auto [next, ec] = std::from_chars(p, end, value);
-    if (ec != std::errc() || next == p) break;
-    numbers.push_back(value);
-    p = next;
-  }
-  std::vector<Point> points;
-  for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) points.push_back({numbers[i], numbers[i + 1]});
-  return points;
-}
-
-QPainterPath toPainterPath(const PathData& data) {
-  QPainterPath path;
-  path.setFillRule(Qt::WindingFill);
-  for (const PathSegment& s : data) {
-    switch (s.command) {
-      case PathCommand::MoveTo:
-        path.moveTo(s.end.x, s.end.y);
-        break;
-      case PathCommand::LineTo:
-        path.lineTo(s.end.x, s.end.y);
-        break;
-      case PathCommand::QuadTo:
-        path.quadTo(s.c1.x, s.c1.y, s.end.x, s.end.y);
-        break;
-      case PathCommand::CubicTo:
-        path.cubicTo(s.c1.x, s.c1.y, s.c2.x, s.c2.y, s.end.x, s.end.y);
-        break;
-      case PathCommand::ArcTo:
-        path.lineTo(s.end.x, s.end.y);
-        break;  // arcs are turned into cubics first
-      case PathCommand::Close:
-        path.closeSubpath();
-        break;
-    }
-  }
-  return path;
-}
-
-// Where a line starts and ends and the direction it has there, for its line-end markers.
-struct LineEnds {
-  Point start;
-  Point startDirection;
-  Point end;
-  Point endDirection;
-  bool valid = false;
-};
-
-bool nonZero(Point v) { return std::abs(v.x) > 1e-9 || std::abs(v.y) > 1e-9; }
-Point minus(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-
-LineEnds lineEnds(const PathData& data) {
-  LineEnds ends;
-  Point current;
-  Point subpathStart;
-  bool haveStart = false;
-  for (const PathSegment& s : data) {
-    if (s.command == PathCommand::MoveTo) {
-      current = subpathStart = s.end;
-      if (!haveStart) ends.start = ends.end = s.end;
-      continue;
-    }
-    const Point to = s.command == PathCommand::Close ? subpathStart : s.end;
-    // The directions at the segment's ends come from its first and last distinct control points.
-    Point controls[4];
-    std::size_t count = 0;
-    controls[count++] = current;
-    if (s.command == PathCommand::QuadTo) controls[count++] = s.c1;
-    if (s.command == PathCommand::CubicTo) {
-      controls[count++] = s.c1;
-      controls[count++] = s.c2;
-    }
-    controls[count++] = to;
-    Point startDir, endDir;
-    for (std::size_t i = 1; i < count && !nonZero(startDir); ++i) startDir = minus(controls[i], current);
-    for (std::size_t i = count - 1; i-- > 0 && !nonZero(endDir);) endDir = minus(to, controls[i]);
-    if (nonZero(startDir) && !haveStart) {
-      ends.start = current;
-      ends.startDirection = startDir;
-      haveStart = true;
-    }
-    if (nonZero(endDir)) {
-      ends.end = to;
-      ends.endDirection = endDir;
-    }
-    current = to;
-  }
-  ends.valid = haveStart;
-  return ends;
-}
-
-double angleOf(Point direction) { return std::atan2(direction.y, direction.x) * 180 / std::numbers::pi; }
 
 bool isSkippedTag(std::string_view tag) {
   static constexpr std::string_view kSkipped[] = {
@@ -154,18 +53,65 @@ double outlineReach(const QPen& pen) {
                                                                                  : half;
 }
 
+// The uniform scale of a map made of turns, mirrors, uniform scaling and moves; none for a
+// map that stretches or shears.
+std::optional<double> similarityScale(const QTransform& t) {
+  constexpr double kTolerance = 1e-9;
+  const bool turn = std::abs(t.m11() - t.m22()) < kTolerance && std::abs(t.m12() + t.m21()) < kTolerance;
+  const bool mirror = std::abs(t.m11() + t.m22()) < kTolerance && std::abs(t.m12() - t.m21()) < kTolerance;
+  if (t.isAffine() && (turn || mirror)) {
+    const double scale = std::sqrt(std::abs(t.determinant()));
+    if (scale > 0 && std::isfinite(scale)) return scale;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-class ScenePreparer {
+class SceneWalker {
  public:
-  explicit ScenePreparer(PreparedScene& scene) : scene_(scene) {}
+  using Chunk = PreparedScene::Chunk;
+  using Context = ScenePreparer::Context;
 
-  void prepare(const SceneNode& root) {
+  explicit SceneWalker(PaintCache& cache) : cache_(cache) {}
+
+  void prepareWhole(const SceneNode& root, Chunk& out) {
     const PaintStyle rootStyle = PaintStyle().under(root.paint);
-    scene_.items_.reserve(countNodes(root) * 5 / 4);
     collectMarkers(root, rootStyle);
+    begin(out);
+    out.items.reserve(countNodes(root) * 5 / 4);
     visit(root, rootStyle, QTransform(), 1, true);
-    scene_.fonts_ = cache_.takeFonts();
+    end();
+  }
+
+  void collectMarkersOf(const SceneNode& node, const PaintStyle& style) {
+    if (node.children.empty()) return;
+    if (node.tag == "marker") {
+      if (const std::string* id = node.textAttribute("id")) markers_.emplace(*id, MarkerRef{&node, style});
+      return;
+    }
+    collectMarkers(node, style);
+  }
+
+  void collectMarkers(const SceneNode& node, const PaintStyle& style) {
+    for (const SceneNode& child : node.children) collectMarkersOf(child, style.under(child.paint));
+  }
+
+  static std::optional<Context> enter(const SceneNode& node, const PaintStyle& style, const Context& parent,
+                                      bool isRoot) {
+    if (isSkippedTag(node.tag) || !isContainerTag(node.tag)) return std::nullopt;
+    if (const std::string* display = node.textAttribute("display"); display && *display == "none")
+      return std::nullopt;
+    Context context{style, placement(node, parent.toRoot, isRoot), parent.opacity * style.opacity};
+    if (context.opacity <= 0) return std::nullopt;
+    return context;
+  }
+
+  void prepareChunk(std::span<const SceneNode> nodes, const Context& parent, Chunk& out) {
+    begin(out);
+    for (const SceneNode& node : nodes)
+      visit(node, parent.style.under(node.paint), parent.toRoot, parent.opacity, false);
+    end();
   }
 
  private:
@@ -178,17 +124,98 @@ class ScenePreparer {
     PaintStyle style;  // the marker's own style, inherited from its ancestors
   };
 
-  void collectMarkers(const SceneNode& node, const PaintStyle& style) {
-    for (const SceneNode& child : node.children) {
-      if (child.children.empty()) continue;
-      const PaintStyle childStyle = style.under(child.paint);
-      if (child.tag == "marker") {
-        if (const std::string* id = child.textAttribute("id"))
-          markers_.emplace(*id, MarkerRef{&child, childStyle});
-        continue;
-      }
-      collectMarkers(child, childStyle);
+  // What a marker draws, in its own units.
+  struct MarkerContent {
+    std::vector<Item> items;
+    std::vector<QPen> glows;
+    std::vector<PreparedScene::TextRun> texts;
+    std::vector<QImage> images;
+  };
+
+  // The map of a node's units into root units.
+  static QTransform placement(const SceneNode& node, const QTransform& parentToRoot, bool isRoot) {
+    QTransform toRoot = parentToRoot;
+    if (const std::string* transform = node.textAttribute("transform")) {
+      if (std::optional<Affine> local = parseTransform(*transform)) toRoot = toQt(*local) * parentToRoot;
     }
+    if (node.tag == "svg" && !isRoot) toRoot = toQt(nestedViewport(node)) * toRoot;
+    return toRoot;
+  }
+
+  void begin(Chunk& out) {
+    chunk_ = &out;
+    group_ = -1;
+  }
+
+  // Settles the chunk's items: outline facts read once, shared brushes, geometry moved into root
+  // units where the item's transform allows, and the chunk's box.
+  void end() {
+    Chunk& chunk = *chunk_;
+    chunk.bounds = QRectF();
+    chunk.padPixels = 0;
+    for (Item& item : chunk.items) {
+      settle(item);
+      const QRectF box = item.bounds.adjusted(-item.padUnits, -item.padUnits, item.padUnits, item.padUnits);
+      chunk.bounds = chunk.bounds.isNull() ? box : chunk.bounds.united(box);
+      chunk.padPixels = std::max(chunk.padPixels, item.padPixels);
+    }
+    chunk_ = nullptr;
+  }
+
+  void settle(Item& item) {
+    if (item.kind == Kind::Shape) bake(item);
+    if (item.stroked) {
+      item.cosmetic = item.pen.isCosmetic();
+      item.penWidth = item.pen.widthF();
+      item.solidOutline = item.pen.style() == Qt::SolidLine && item.pen.color().alpha() == 255;
+      item.outlineBrush = cache_.brush(item.pen.color());
+      if (item.cosmetic && item.penWidth > 1 && item.penWidth <= 1.6)
+        item.thinPen = cache_.resized(item.pen, 1);
+    }
+    if (item.filled) {
+      item.fillBrush = cache_.brush(item.fill);
+      if (item.kind == Kind::Text) {
+        QColor bar = item.fill;
+        bar.setAlphaF(bar.alphaF() * 0.45f);
+        item.barBrush = cache_.brush(bar);
+      }
+    }
+    item.placed = !item.transform.isIdentity();
+  }
+
+  // Moves the geometry of a shape into root units when its transform keeps shapes (turns,
+  // mirrors, uniform scaling, moves), so that painting needs no transform of its own. Boxes and
+  // ellipses only move and scale; dashed outlines keep their transform (Qt lays dashes of thin
+  // outlines out differently).
+  void bake(Item& item) {
+    const QTransform& t = item.transform;
+    if (t.isIdentity()) return;
+    const std::optional<double> scale = similarityScale(t);
+    if (!scale) return;
+    const bool box = item.geometry == Geometry::Rect || item.geometry == Geometry::RoundedRect ||
+                     item.geometry == Geometry::Ellipse;
+    if (box && (t.m12() != 0 || t.m21() != 0)) return;
+    if (item.stroked && !item.pen.isCosmetic() && item.pen.style() != Qt::SolidLine) return;
+    switch (item.geometry) {
+      case Geometry::Rect:
+      case Geometry::RoundedRect:
+      case Geometry::Ellipse:
+        item.rect = t.mapRect(item.rect);
+        item.rx *= *scale;
+        item.ry *= *scale;
+        break;
+      case Geometry::Polygon:
+      case Geometry::Polyline:
+        item.points = t.map(item.points);
+        break;
+      case Geometry::Path:
+        item.path = t.map(item.path);
+        break;
+    }
+    if (item.stroked && !item.pen.isCosmetic() && *scale != 1)
+      item.pen = cache_.resized(item.pen, item.pen.widthF() * *scale);
+    item.transform = QTransform();
+    item.scale = 1;
   }
 
   // `style` is the node's own style (its paint over its parent's).
@@ -198,25 +225,21 @@ class ScenePreparer {
     if (const std::string* display = node.textAttribute("display"); display && *display == "none") return;
     const double opacity = parentOpacity * style.opacity;
     if (opacity <= 0) return;
-    QTransform toRoot = parentToRoot;
-    if (const std::string* transform = node.textAttribute("transform")) {
-      if (std::optional<Affine> local = parseTransform(*transform)) toRoot = toQt(*local) * parentToRoot;
-    }
-    if (node.tag == "svg" && !isRoot) toRoot = toQt(nestedViewport(node)) * toRoot;
+    const QTransform toRoot = placement(node, parentToRoot, isRoot);
 
     if (isContainerTag(node.tag)) {
       const bool icon = node.hasClass("varno-icon");
       const int outerGroup = group_;
       if (icon && group_ < 0) {
-        group_ = static_cast<int>(scene_.groups_.size());
-        scene_.groups_.push_back({scene_.items_.size(), scene_.items_.size(), QRectF()});
+        group_ = static_cast<int>(chunk_->groups.size());
+        chunk_->groups.push_back({chunk_->items.size(), chunk_->items.size(), QRectF()});
       }
       for (const SceneNode& child : node.children)
         visit(child, style.under(child.paint), toRoot, opacity, false);
       if (icon && outerGroup < 0) {
-        PreparedScene::Group& group = scene_.groups_[static_cast<std::size_t>(group_)];
-        group.last = scene_.items_.size();  // one past the icon's last item
-        if (group.last == group.first) scene_.groups_.pop_back();
+        PreparedScene::Group& group = chunk_->groups[static_cast<std::size_t>(group_)];
+        group.last = chunk_->items.size();  // one past the icon's last item
+        if (group.last == group.first) chunk_->groups.pop_back();
         group_ = outerGroup;
       }
       return;
@@ -227,7 +250,7 @@ class ScenePreparer {
   }
 
   Item& push(Kind kind, const QTransform& toRoot, double opacity) {
-    Item& item = scene_.items_.emplace_back();
+    Item& item = chunk_->items.emplace_back();
     item.kind = kind;
     item.transform = toRoot;
     item.opacity = opacity;
@@ -249,7 +272,7 @@ class ScenePreparer {
     // One more pixel for antialiasing.
     item.padPixels = std::max(item.padPixels, extraPixels) + 1;
     if (item.group >= 0) {
-      PreparedScene::Group& group = scene_.groups_[static_cast<std::size_t>(item.group)];
+      PreparedScene::Group& group = chunk_->groups[static_cast<std::size_t>(item.group)];
       group.bounds = group.bounds.isNull() ? item.bounds : group.bounds.united(item.bounds);
     }
   }
@@ -309,39 +332,9 @@ class ScenePreparer {
   // One sub-path of straight pieces becomes a polygon (closed) or, unfilled, a polyline with its
   // rounded corners cut into short pieces; anything else stays a painter path.
   static void setPathGeometry(const PathData& data, bool filled, Item& item) {
-    constexpr int kPiecesPerCorner = 8;
-    bool simple = data.front().command == PathCommand::MoveTo;
     bool closed = false;
-    bool curved = false;
-    for (std::size_t i = 1; i < data.size() && simple; ++i) {
-      const PathCommand c = data[i].command;
-      if (c == PathCommand::Close && i + 1 == data.size()) {
-        closed = true;
-      } else if (c == PathCommand::QuadTo) {
-        curved = true;
-      } else if (c != PathCommand::LineTo) {
-        simple = false;
-      }
-    }
-    if (simple && (closed ? !curved : !filled)) {
-      QPolygonF points;
-      points.reserve(static_cast<qsizetype>(data.size()) + (curved ? 64 : 0));
-      Point current = data.front().end;
-      points.append(QPointF(current.x, current.y));
-      for (std::size_t i = 1; i < data.size(); ++i) {
-        const PathSegment& s = data[i];
-        if (s.command == PathCommand::QuadTo) {
-          for (int step = 1; step <= kPiecesPerCorner; ++step) {
-            const double t = static_cast<double>(step) / kPiecesPerCorner, u = 1 - t;
-            points.append(QPointF(u * u * current.x + 2 * u * t * s.c1.x + t * t * s.end.x,
-                                  u * u * current.y + 2 * u * t * s.c1.y + t * t * s.end.y));
-          }
-        } else if (s.command == PathCommand::LineTo) {
-          points.append(QPointF(s.end.x, s.end.y));
-        }
-        current = s.end;
-      }
-      item.points = std::move(points);
+    if (std::optional<QPolygonF> points = straightOutline(data, filled, closed)) {
+      item.points = std::move(*points);
       item.geometry = closed ? Geometry::Polygon : Geometry::Polyline;
       return;
     }
@@ -397,8 +390,8 @@ class ScenePreparer {
         glow.setCosmetic(true);
         glow.setJoinStyle(Qt::RoundJoin);
         glow.setCapStyle(Qt::RoundCap);
-        item.glow = static_cast<int>(scene_.glows_.size());
-        scene_.glows_.push_back(glow);
+        item.glow = static_cast<int>(chunk_->glows.size());
+        chunk_->glows.push_back(glow);
         glowReach = glow.widthF() / 2;
       }
       finish(item, geometryBox(item), glowReach);
@@ -450,28 +443,50 @@ class ScenePreparer {
     const QTransform markerToRoot = place * toRoot;
     const double scaleToRoot = std::sqrt(std::abs(markerToRoot.determinant()));
     // Every use of a marker copies the items prepared once for it (their geometry is shared).
-    for (const Item& prepared : markerItems(it->second)) {
-      Item& item = scene_.items_.emplace_back(prepared);
+    const MarkerContent& content = markerContent(it->second);
+    for (const Item& prepared : content.items) {
+      Item& item = chunk_->items.emplace_back(prepared);
       item.transform = prepared.transform * markerToRoot;
       item.scale = prepared.scale * scaleToRoot;
       item.opacity = prepared.opacity * opacity;
       item.bounds = markerToRoot.mapRect(prepared.bounds);
       item.padUnits = prepared.padUnits * scaleToRoot;
+      item.group = group_;
+      if (prepared.glow >= 0) {
+        item.glow = static_cast<int>(chunk_->glows.size());
+        chunk_->glows.push_back(content.glows[static_cast<std::size_t>(prepared.glow)]);
+      }
+      if (prepared.kind == Kind::Text) {
+        item.payload = static_cast<int>(chunk_->texts.size());
+        chunk_->texts.push_back(content.texts[static_cast<std::size_t>(prepared.payload)]);
+      } else if (prepared.kind == Kind::Image) {
+        item.payload = static_cast<int>(chunk_->images.size());
+        chunk_->images.push_back(content.images[static_cast<std::size_t>(prepared.payload)]);
+      }
+      if (group_ >= 0) {
+        PreparedScene::Group& group = chunk_->groups[static_cast<std::size_t>(group_)];
+        group.bounds = group.bounds.isNull() ? item.bounds : group.bounds.united(item.bounds);
+      }
     }
   }
 
-  // The items of a marker's content in the marker's own units, prepared on first use.
-  const std::vector<Item>& markerItems(const MarkerRef& marker) {
-    auto found = markerItems_.find(marker.node);
-    if (found != markerItems_.end()) return found->second;
-    const std::size_t first = scene_.items_.size();
+  // The items of a marker's content in the marker's own units, prepared on first use in a chunk
+  // of their own.
+  const MarkerContent& markerContent(const MarkerRef& marker) {
+    auto found = markerContents_.find(marker.node);
+    if (found != markerContents_.end()) return found->second;
+    Chunk* outer = chunk_;
+    const int outerGroup = group_;
+    Chunk content;
+    chunk_ = &content;
+    group_ = -1;
     for (const SceneNode& child : marker.node->children)
       visit(child, marker.style.under(child.paint), QTransform(), 1, false);
-    std::vector<Item> items(
-        std::make_move_iterator(scene_.items_.begin() + static_cast<std::ptrdiff_t>(first)),
-        std::make_move_iterator(scene_.items_.end()));
-    scene_.items_.resize(first);
-    return markerItems_.emplace(marker.node, std::move(items)).first->second;
+    chunk_ = outer;
+    group_ = outerGroup;
+    MarkerContent prepared{std::move(content.items), std::move(content.glows), std::move(content.texts),
+                           std::move(content.images)};
+    return markerContents_.emplace(marker.node, std::move(prepared)).first->second;
   }
 
   void addText(const SceneNode& node, const PaintStyle& style, const QTransform& toRoot, double opacity) {
@@ -507,7 +522,7 @@ class ScenePreparer {
       transform = QTransform(s, 0, 0, s, run.x - s * run.x, run.y - s * run.y) * toRoot;
     }
     Item& item = push(Kind::Text, transform, opacity);
-    item.payload = static_cast<int>(scene_.texts_.size());
+    item.payload = static_cast<int>(chunk_->texts.size());
     if (fill) {
       item.filled = true;
       item.fill = *fill;
@@ -522,7 +537,7 @@ class ScenePreparer {
     double left = run.x;
     if (run.anchor == TextAnchor::Middle) left -= width / 2;
     if (run.anchor == TextAnchor::End) left -= width;
-    scene_.texts_.push_back(std::move(run));
+    chunk_->texts.push_back(std::move(run));
     finish(item, QRectF(left - pixelSize, run.y - 1.5 * pixelSize, width + 2 * pixelSize, 3 * pixelSize), 0);
   }
 
@@ -542,29 +557,39 @@ class ScenePreparer {
       target = QRectF(viewport.center() - QPointF(size.width() / 2, size.height() / 2), size);
     }
     Item& item = push(Kind::Image, toRoot, opacity);
-    item.payload = static_cast<int>(scene_.images_.size());
-    scene_.images_.push_back(std::move(image));
+    item.payload = static_cast<int>(chunk_->images.size());
+    chunk_->images.push_back(std::move(image));
     item.rect = target;
     finish(item, target, 0);
   }
 
-  PreparedScene& scene_;
-  PaintCache cache_;
+  PaintCache& cache_;
+  Chunk* chunk_ = nullptr;
   std::map<std::string, MarkerRef, std::less<>> markers_;
-  std::map<const SceneNode*, std::vector<Item>> markerItems_;
+  std::map<const SceneNode*, MarkerContent> markerContents_;
   int group_ = -1;
 };
 
-PreparedScene::PreparedScene(const SceneNode& root) { prepare(root); }
+ScenePreparer::ScenePreparer(PaintCache& cache) : walker_(std::make_unique<SceneWalker>(cache)) {}
 
-void PreparedScene::prepare(const SceneNode& root) {
-  items_.clear();
-  glows_.clear();
-  texts_.clear();
-  images_.clear();
-  groups_.clear();
-  fonts_.clear();
-  ScenePreparer(*this).prepare(root);
+ScenePreparer::~ScenePreparer() = default;
+
+void ScenePreparer::prepareWhole(const SceneNode& root, PreparedScene::Chunk& out) {
+  walker_->prepareWhole(root, out);
+}
+
+void ScenePreparer::collectMarkersOf(const SceneNode& node, const PaintStyle& style) {
+  walker_->collectMarkersOf(node, style);
+}
+
+std::optional<ScenePreparer::Context> ScenePreparer::enter(const SceneNode& node, const PaintStyle& style,
+                                                           const Context& parent, bool isRoot) {
+  return SceneWalker::enter(node, style, parent, isRoot);
+}
+
+void ScenePreparer::prepareChunk(std::span<const SceneNode> nodes, const Context& parent,
+                                 PreparedScene::Chunk& out) {
+  walker_->prepareChunk(nodes, parent, out);
 }
 
 }  // namespace varno

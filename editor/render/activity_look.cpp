@@ -40,15 +40,19 @@ bool isExpandedActivity(const DiagramModel& model, const ElementRecord& element)
 ActivityMarkers activityMarkersOf(const ElementRecord& element, bool expanded) {
   ActivityMarkers out;
   const auto add = [&](std::string_view icon, std::string_view classes) { out.items[out.count++] = {icon, classes}; };
-  if (keptChild(element, "bpmn:standardLoopCharacteristics")) {
-    add("loopMarker", "varno-bpmn-activity-marker varno-bpmn-canvas-marker varno-bpmn-loop-marker");
-  } else if (const XmlFragment* multi = keptChild(element, "bpmn:multiInstanceLoopCharacteristics")) {
-    if (multi->attrs.is("isSequential", "true"))
+  switch (loopMarkerOf(element)) {
+    case LoopMarker::Loop:
+      add("loopMarker", "varno-bpmn-activity-marker varno-bpmn-canvas-marker varno-bpmn-loop-marker");
+      break;
+    case LoopMarker::Sequential:
       add("sequentialMultiInstanceMarker",
           "varno-bpmn-activity-marker varno-bpmn-canvas-marker varno-bpmn-multi-instance-marker is-sequential");
-    else
+      break;
+    case LoopMarker::Parallel:
       add("parallelMultiInstanceMarker",
           "varno-bpmn-activity-marker varno-bpmn-canvas-marker varno-bpmn-multi-instance-marker is-parallel");
+      break;
+    case LoopMarker::None: break;
   }
   if (element.attrs.is("isForCompensation", "true"))
     add("compensationMarker", "varno-bpmn-activity-marker varno-bpmn-canvas-marker varno-bpmn-compensation-marker");
@@ -57,6 +61,16 @@ ActivityMarkers activityMarkersOf(const ElementRecord& element, bool expanded) {
   if (element.type == "adHocSubProcess")
     add("adHocMarker", "varno-bpmn-activity-marker varno-bpmn-canvas-marker varno-bpmn-ad-hoc-marker");
   return out;
+}
+
+bool mayBeExpanded(const ElementRecord& element) { return isSubprocessLike(element); }
+
+LoopMarker loopMarkerOf(const ElementRecord& element) {
+  if (element.extraContent.empty()) return LoopMarker::None;
+  if (keptChild(element, "bpmn:standardLoopCharacteristics")) return LoopMarker::Loop;
+  const XmlFragment* multi = keptChild(element, "bpmn:multiInstanceLoopCharacteristics");
+  if (!multi) return LoopMarker::None;
+  return multi->attrs.is("isSequential", "true") ? LoopMarker::Sequential : LoopMarker::Parallel;
 }
 
 }  // namespace varno

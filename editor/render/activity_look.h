@@ -12,6 +12,9 @@ namespace varno {
 // isExpanded="true", or (saying nothing) it is a subprocess with a child drawn inside its bounds.
 // A shape saying isExpanded="false" is collapsed whatever it holds.
 bool isExpandedActivity(const DiagramModel& model, const ElementRecord& element);
+// True for the activities isExpandedActivity can answer true for (subprocesses, ad hoc
+// subprocesses and call activities); false for every other element.
+bool mayBeExpanded(const ElementRecord& element);
 
 // One marker along an activity's bottom edge: the icon and the classes of its group.
 struct ActivityMarker {
@@ -26,5 +29,10 @@ struct ActivityMarkers {
   std::size_t count = 0;
 };
 ActivityMarkers activityMarkersOf(const ElementRecord& element, bool expanded);
+
+// The loop marker the activity's kept child elements ask for: a standard loop, or a
+// multi-instance one run in sequence or in parallel.
+enum class LoopMarker { None, Loop, Sequential, Parallel };
+LoopMarker loopMarkerOf(const ElementRecord& element);
 
 }  // namespace varno

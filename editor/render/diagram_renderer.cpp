@@ -34,8 +34,6 @@ SceneNode paintedPath(std::string_view data, Paint paint) {
   return path;
 }
 
-bool isLayerOf(Category category, Category layer) { return category == layer; }
-
 }  // namespace
 
 const Theme& contextTheme(const RenderContext& context) {
@@ -164,24 +162,50 @@ std::vector<const ElementRecord*> paintOrder(const DiagramModel& model, std::vec
 
 }  // namespace
 
-std::vector<SceneNode> renderLayers(const DiagramModel& model, const RenderContext& context) {
-  SceneNode pools = makeGroup("varno-bpmn-layer varno-bpmn-pools");
-  SceneNode lanes = makeGroup("varno-bpmn-layer varno-bpmn-lanes");
-  SceneNode edges = makeGroup("varno-bpmn-layer varno-bpmn-edges");
-  SceneNode shapes = makeGroup("varno-bpmn-layer varno-bpmn-shapes");
-  SceneNode tools = makeGroup("varno-bpmn-layer varno-bpmn-tools");
+std::vector<const ElementRecord*> elementsInPaintOrder(const DiagramModel& model, std::string_view drilldownParent) {
+  return paintOrder(model, visibleElements(model, drilldownParent));
+}
 
-  const std::vector<const ElementRecord*> elements = paintOrder(model, visibleElements(model, context.drilldownParent));
+ElementLayer elementLayerOf(const ElementRecord& element, bool expanded) {
+  // An open subprocess holds the flows between its children: it lies with the lanes, under the
+  // edges, so that its fill never hides them.
+  switch (element.category) {
+    case Category::Container: return ElementLayer::None;
+    case Category::Pool: return ElementLayer::Pools;
+    case Category::Lane: return ElementLayer::Lanes;
+    default: return expanded ? ElementLayer::Lanes : ElementLayer::Shapes;
+  }
+}
+
+std::vector<SceneNode> emptyLayers() {
+  std::vector<SceneNode> layers;
+  layers.reserve(5);
+  layers.push_back(makeGroup("varno-bpmn-layer varno-bpmn-pools"));
+  layers.push_back(makeGroup("varno-bpmn-layer varno-bpmn-lanes"));
+  layers.push_back(makeGroup("varno-bpmn-layer varno-bpmn-edges"));
+  layers.push_back(makeGroup("varno-bpmn-layer varno-bpmn-shapes"));
+  layers.push_back(makeGroup("varno-bpmn-layer varno-bpmn-tools"));
+  return layers;
+}
+
+std::vector<SceneNode> renderLayers(const DiagramModel& model, const RenderContext& context) {
+  std::vector<SceneNode> layers = emptyLayers();
+  SceneNode& pools = layers[0];
+  SceneNode& lanes = layers[1];
+  SceneNode& edges = layers[2];
+  SceneNode& shapes = layers[3];
+
+  const std::vector<const ElementRecord*> elements = elementsInPaintOrder(model, context.drilldownParent);
   const std::vector<const FlowRecord*> flows = visibleFlows(model, context.drilldownParent);
-  // Every node is built in its place in its layer. An open subprocess holds the flows between
-  // its children: it lies with the lanes, under the edges, so that its fill never hides them.
+  // Every node is built in its place in its layer.
   const auto layerOf = [&](const ElementRecord& element) -> SceneNode* {
-    const Category category = element.category;
-    if (isLayerOf(category, Category::Container)) return nullptr;
-    if (category == Category::Pool) return &pools;
-    if (category == Category::Lane) return &lanes;
-    if (isExpandedActivity(model, element)) return &lanes;
-    return &shapes;
+    switch (elementLayerOf(element, isExpandedActivity(model, element))) {
+      case ElementLayer::Pools: return &pools;
+      case ElementLayer::Lanes: return &lanes;
+      case ElementLayer::Shapes: return &shapes;
+      case ElementLayer::None: break;
+    }
+    return nullptr;
   };
   std::vector<SceneNode*> layerOfElement(elements.size());
   std::size_t counts[3] = {0, 0, 0};  // pools, lanes, shapes
@@ -201,19 +225,10 @@ std::vector<SceneNode> renderLayers(const DiagramModel& model, const RenderConte
   const DefaultFlowIndex defaults(model);
   for (const FlowRecord* flow : flows)
     fillFlowNode(edges.children.emplace_back("g"), model, *flow, context, defaults.isDefault(*flow));
-
-  std::vector<SceneNode> layers;
-  layers.reserve(5);
-  layers.push_back(std::move(pools));
-  layers.push_back(std::move(lanes));
-  layers.push_back(std::move(edges));
-  layers.push_back(std::move(shapes));
-  layers.push_back(std::move(tools));
   return layers;
 }
 
-SceneNode renderDiagram(const DiagramModel& model, const RenderContext& context) {
-  const Theme& theme = contextTheme(context);
+SceneNode diagramSurface(const Theme& theme) {
   SceneNode svg("svg");
   svg.addClass("varno-bpmn-svg");
   svg.setAttribute("xmlns", kSvgNamespace);
@@ -223,6 +238,11 @@ SceneNode renderDiagram(const DiagramModel& model, const RenderContext& context)
   svg.paint.letterSpacing = 0;
   svg.children.reserve(6);  // the markers and the five layers
   svg.append(lineEndMarkers(theme));
+  return svg;
+}
+
+SceneNode renderDiagram(const DiagramModel& model, const RenderContext& context) {
+  SceneNode svg = diagramSurface(contextTheme(context));
   for (SceneNode& layer : renderLayers(model, context)) svg.children.push_back(std::move(layer));
   return svg;
 }

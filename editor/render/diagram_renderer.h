@@ -106,6 +106,25 @@ bool isSelectedIn(const RenderContext& context, std::string_view id);
 // Appends `text` as a class name token: every character outside ASCII letters, digits, "_" and
 // "-" replaced by `replacement` (the text classToken answers, without a string of its own).
 void appendClassToken(std::string& out, std::string_view text, char replacement);
+// The visible elements of the view drilled into `drilldownParent`, in the order they are
+// painted: model order, except that a shape never lies under the subprocess holding it or the
+// activity it is attached to.
+std::vector<const ElementRecord*> elementsInPaintOrder(const DiagramModel& model, std::string_view drilldownParent);
+// The layer an element's node goes into; `expanded` is what isExpandedActivity answers for it.
+enum class ElementLayer { None, Pools, Lanes, Shapes };
+ElementLayer elementLayerOf(const ElementRecord& element, bool expanded);
+// The "svg" surface with its line-end markers and no layers yet.
+SceneNode diagramSurface(const Theme& theme);
+// The five layer groups, empty, in drawing order.
+std::vector<SceneNode> emptyLayers();
+// True when the flow keeps a condition expression among its child elements.
+bool hasConditionExpression(const FlowRecord& flow);
+// True for a sequence flow with a condition that leaves an activity or subprocess: it starts
+// with a small hollow diamond.
+bool startsWithConditionDiamond(const DiagramModel& model, const FlowRecord& flow);
+// True for a data object, input or output holding a collection, and for a reference to such a
+// data object: it shows three bars at its bottom.
+bool showsCollectionMarker(const DiagramModel& model, const ElementRecord& element);
 // Builds the child primitives of an element node (in diagram_renderer_shapes.cpp).
 void appendElementPrimitives(SceneNode& node, const DiagramModel& model, const ElementRecord& element,
                              const RenderContext& context);

@@ -51,17 +51,6 @@ bool hasLocalName(const XmlFragment& fragment, std::string_view local) {
   return name == local;
 }
 
-// True for a sequence flow with a condition that leaves an activity or subprocess: it starts
-// with a small hollow diamond.
-bool startsWithConditionDiamond(const DiagramModel& model, const FlowRecord& flow) {
-  if (flow.type != "sequenceFlow" || flow.extraContent.empty()) return false;
-  const bool conditional = std::any_of(flow.extraContent.begin(), flow.extraContent.end(),
-                                       [](const XmlFragment& f) { return hasLocalName(f, "conditionExpression"); });
-  if (!conditional) return false;
-  const ElementRecord* source = model.element(flow.sourceRef);
-  return source && isActivityLike(source->category);
-}
-
 // The first point of the route and the unit direction of its first segment, or none when the
 // route has no segment at least 1 long.
 std::optional<std::pair<Point, Point>> startDirection(const Waypoints& waypoints) {
@@ -159,6 +148,17 @@ void appendFlowLabel(SceneNode& node, const FlowRecord& flow, const RenderContex
 }
 
 }  // namespace
+
+bool hasConditionExpression(const FlowRecord& flow) {
+  return std::any_of(flow.extraContent.begin(), flow.extraContent.end(),
+                     [](const XmlFragment& f) { return hasLocalName(f, "conditionExpression"); });
+}
+
+bool startsWithConditionDiamond(const DiagramModel& model, const FlowRecord& flow) {
+  if (flow.type != "sequenceFlow" || !hasConditionExpression(flow)) return false;
+  const ElementRecord* source = model.element(flow.sourceRef);
+  return source && isActivityLike(source->category);
+}
 
 DefaultFlowIndex::DefaultFlowIndex(const DiagramModel& model) {
   for (const ElementRecord& element : model.elements) {

@@ -443,7 +443,7 @@ struct ShapeBuilder {
     const Bounds& b = element.bounds;
     double x = b.x, y = b.y, w = b.width, h = b.height;
     const FittedLabel fit = fitInside(b, 5, 8);
-    const bool collection = isCollection();
+    const bool collection = showsCollectionMarker(model, element);
     node.children.reserve(2 + fit.lines.size() + (collection ? 1 : 0));
     addPolygon({{x, y}, {x + w - 14, y}, {x + w, y + 14}, {x + w, y + h}, {x, y + h}}, ThemePart::ShapeBody,
                "varno-bpmn-document-body");
@@ -456,17 +456,6 @@ struct ShapeBuilder {
       icon("parallelMultiInstanceMarker", x + w / 2 - 9, y + h - 18, 18,
            "varno-bpmn-collection-marker varno-bpmn-canvas-marker");
     }
-  }
-
-  // True for a data object, input or output holding a collection, and for a reference to such
-  // a data object: it shows three bars at its bottom.
-  bool isCollection() const {
-    if (element.attrs.is("isCollection", "true")) return true;
-    if (element.type != "dataObjectReference") return false;
-    const std::string* objectId = element.attrs.find("dataObjectRef");
-    const ElementRecord* object = objectId ? model.element(*objectId) : nullptr;
-    if (!object) return false;
-    return object->attrs.is("isCollection", "true");
   }
 
   void database() {
@@ -559,6 +548,15 @@ struct ShapeBuilder {
 };
 
 }  // namespace
+
+bool showsCollectionMarker(const DiagramModel& model, const ElementRecord& element) {
+  if (element.attrs.is("isCollection", "true")) return true;
+  if (element.type != "dataObjectReference") return false;
+  const std::string* objectId = element.attrs.find("dataObjectRef");
+  const ElementRecord* object = objectId ? model.element(*objectId) : nullptr;
+  if (!object) return false;
+  return object->attrs.is("isCollection", "true");
+}
 
 void appendElementPrimitives(SceneNode& node, const DiagramModel& model, const ElementRecord& element,
                              const RenderContext& context) {

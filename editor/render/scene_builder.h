@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "base/geometry_types.h"
@@ -10,6 +12,16 @@
 #include "editor/scene/scene.h"
 
 namespace varno {
+
+// What the caller knows of the change since the last update, so that the update looks only
+// there: the elements and flows that may differ from what it last saw (an id may repeat or name
+// nothing). Every other record must be the same, in the same place, as then; the view (selection,
+// drill-down, connect source, create target) and the tools layer are looked at anyway. A hint
+// with no ids says that no record changed.
+struct SceneUpdateHint {
+  std::vector<std::string> elementIds;
+  std::vector<std::string> flowIds;
+};
 
 // Keeps one drawing up to date with a model. Each update gives exactly the scene a full
 // renderDiagram with the tools layer filled would give, but rebuilds only the nodes whose
@@ -28,10 +40,18 @@ class SceneBuilder {
   static constexpr std::size_t kToolsLayer = 5;
   static constexpr std::size_t kLayerCount = 5;
 
+  SceneBuilder();
+  ~SceneBuilder();
+  SceneBuilder(SceneBuilder&&) noexcept;
+  SceneBuilder& operator=(SceneBuilder&&) noexcept;
+
   // Brings `scene` up to date; `scene` must be the node this builder last updated (or any node
-  // after reset(), which is then replaced whole).
+  // after reset(), which is then replaced whole). The tools layer is filled from `tools` in
+  // "edit" mode; in "view" mode or without `tools` it stays empty. With a `hint`, only the records
+  // it names are compared with what was drawn (all of them when records were added, removed or
+  // reordered); without one, every record is.
   void update(SceneNode& scene, const DiagramModel& model, const RenderContext& context,
-              const ToolsLayerInput* tools);
+              const ToolsLayerInput* tools, const SceneUpdateHint* hint = nullptr);
   // Forgets everything: the next update builds the whole scene.
   void reset();
 
@@ -43,9 +63,12 @@ class SceneBuilder {
   bool rebuiltAll() const { return rebuiltAll_; }
 
  private:
+  struct Memory;  // what the last update drew, and from what
+
   std::vector<std::uint64_t> revisions_[kLayerCount];
   std::uint64_t nextRevision_ = 1;
   bool rebuiltAll_ = true;
+  std::unique_ptr<Memory> memory_;
 };
 
 }  // namespace varno

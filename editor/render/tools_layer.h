@@ -8,8 +8,8 @@
 #include "editor/geometry/container_snap.h"
 #include "editor/geometry/modeling_ops.h"
 #include "editor/model/diagram_model.h"
-#include "editor/scene/scene.h"
 #include "editor/render/theme.h"
+#include "editor/scene/scene.h"
 
 namespace varno {
 
@@ -33,9 +33,9 @@ struct ToolsLayerInput {
   std::optional<Line> spacePreview;
 
   struct CreatePreview {
-    ShapeDescriptor descriptor;  // type, name, event definitions, optional width and height
-    std::string label;           // shown when the descriptor has no name
-    Point at;                    // the pointer: the preview is centred on it
+    ShapeDescriptor descriptor;       // type, name, event definitions, optional width and height
+    std::string label;                // shown when the descriptor has no name
+    Point at;                         // the pointer: the preview is centred on it
     std::optional<bool> insertValid;  // over a flow: whether the drop would insert
     friend bool operator==(const CreatePreview&, const CreatePreview&) = default;
   };
@@ -55,5 +55,26 @@ struct ToolsLayerInput {
 // preview, snap guides, the handles of the selected flow, the handles of the selected pool or lane.
 void fillToolsLayer(SceneNode& layer, const DiagramModel& model, const ToolsLayerInput& input,
                     const Theme& theme);
+
+// One handle of the tools layer that a press can start a drag on.
+struct ToolsHandleBox {
+  std::string handle;    // "source" or "target" (flow ends); "move", "east", "corner" or "band"
+  std::string targetId;  // the flow, pool or lane the handle belongs to
+  Bounds box;            // where the handle takes the pointer, in diagram units
+  bool round = false;    // the ellipse inscribed in `box` takes the pointer, not the whole box
+
+  // True when the point lies on the handle (its edge included).
+  bool contains(Point point) const;
+  friend bool operator==(const ToolsHandleBox&, const ToolsHandleBox&) = default;
+};
+
+// The handles fillToolsLayer draws for the input, in drawing order (later ones on top): the
+// endpoint handles of the selected flow, then the move, width, corner and band handles of the
+// selected pool or lane.
+std::vector<ToolsHandleBox> toolsHandleBoxes(const DiagramModel& model, const ToolsLayerInput& input);
+
+// The topmost handle under the point (diagram units), or none.
+std::optional<ToolsHandleBox> toolsHandleAt(const DiagramModel& model, const ToolsLayerInput& input,
+                                            Point point);
 
 }  // namespace varno

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "editor/core/bpmn_editor.h"
 #include "editor/model/construction.h"
 #include "editor/model/diagram_model.h"
-#include "editor/core/bpmn_editor.h"
 
 namespace varno::testing {
 
@@ -77,5 +77,48 @@ inline std::unique_ptr<DiagramModel> smallProcess() {
   addFlow(*model, task, end);
   return model;
 }
+
+// ---- pointer gestures
+
+// The screen point where a diagram point is drawn.
+inline PointerInput clientAt(const BpmnEditor& editor, Point diagram,
+                             PointerButton button = PointerButton::Left) {
+  const Bounds r = editor.clientRectForSvgBounds({diagram.x, diagram.y, 0, 0});
+  PointerInput input;
+  input.clientX = r.x;
+  input.clientY = r.y;
+  input.button = button;
+  return input;
+}
+
+// Presses at `from`, moves in `steps` equal steps to `to` and releases there (diagram points).
+inline PointerOutcome dragPointer(BpmnEditor& editor, Point from, Point to, int steps = 4) {
+  editor.pointerDown(clientAt(editor, from));
+  for (int i = 1; i <= steps; ++i) {
+    const double t = static_cast<double>(i) / steps;
+    editor.pointerMove(clientAt(editor, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}));
+  }
+  return editor.pointerUp(clientAt(editor, to));
+}
+
+// A press and release at one diagram point.
+inline PointerOutcome clickPointer(BpmnEditor& editor, Point at, bool shift = false) {
+  PointerInput input = clientAt(editor, at);
+  input.shift = shift;
+  editor.pointerDown(input);
+  return editor.pointerUp(input);
+}
+
+// An edit-mode editor on a 1200 x 800 canvas showing the model at one unit per pixel.
+struct PointerFixture : EditorFixture {
+  explicit PointerFixture(std::unique_ptr<DiagramModel> model, bool edit = true) : EditorFixture(edit) {
+    editor->setCanvasRect({0, 0, 1200, 800});
+    editor->importModel(std::move(model));
+    editor->canvas().viewbox({0, 0, 1200, 800});
+    editor->resetHistory();
+  }
+  DiagramModel& model() { return *editor->model(); }
+  const Bounds& bounds(const std::string& id) { return model().element(id)->bounds; }
+};
 
 }  // namespace varno::testing

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <set>
 
 #include "editor/geometry/routing.h"
 #include "lane_test_support.h"
@@ -335,6 +337,54 @@ TEST(LabelBand, SetsTheClampedWidthAndRealignsLanes) {
   EXPECT_EQ(setLabelBandWidth(model, "T1", 50), nullptr);
   EXPECT_FALSE(model.element("T1")->labelWidth.has_value());
   EXPECT_EQ(setLabelBandWidth(model, "missing", 50), nullptr);
+}
+
+// What a move, resize or band change reports holds every element and flow it changed (what a
+// drawing kept up to date looks at), and the element it was asked for.
+TEST(ChangeReport, NamesEveryChangedRecord) {
+  struct Case {
+    const char* label;
+    std::function<void(DiagramModel&, ChangedRecords&)> apply;
+  };
+  const Case cases[] = {
+      {"move a task across lanes",
+       [](DiagramModel& m, ChangedRecords& r) { moveElement(m, "T1", {.dy = 110}, &r); }},
+      {"move a lane", [](DiagramModel& m, ChangedRecords& r) { moveElement(m, "L2", {.dy = -120}, &r); }},
+      {"move the pool",
+       [](DiagramModel& m, ChangedRecords& r) { moveElement(m, "P", {.dx = 30, .dy = 12}, &r); }},
+      {"resize a lane",
+       [](DiagramModel& m, ChangedRecords& r) { resizeElement(m, "L1", {.height = 160}, &r); }},
+      {"resize the pool",
+       [](DiagramModel& m, ChangedRecords& r) { resizeElement(m, "P", {.width = 700, .height = 360}, &r); }},
+      {"widen the band", [](DiagramModel& m, ChangedRecords& r) { setLabelBandWidth(m, "P", 60, &r); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    DiagramModel model = threeLanePool();
+    addFlow(model, "F1", "T1", "T2");
+    addFlow(model, "F2", "T2", "T3");
+    addShape(model, "task", "far", {900, 20, 120, 60});
+    addFlow(model, "F3", "T3", "far");
+    routeFlows(model);
+    const DiagramModel before = model;
+    ChangedRecords report;
+    c.apply(model, report);
+    const std::set<std::string> elements(report.elementIds.begin(), report.elementIds.end());
+    const std::set<std::string> flows(report.flowIds.begin(), report.flowIds.end());
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < model.elements.size(); ++i) {
+      if (model.elements[i] == before.elements[i]) continue;
+      ++changed;
+      EXPECT_TRUE(elements.contains(model.elements[i].id)) << model.elements[i].id;
+    }
+    for (std::size_t i = 0; i < model.flows.size(); ++i) {
+      if (model.flows[i] == before.flows[i]) continue;
+      ++changed;
+      EXPECT_TRUE(flows.contains(model.flows[i].id)) << model.flows[i].id;
+    }
+    EXPECT_GT(changed, 0u);
+    EXPECT_FALSE(elements.contains("far"));
+  }
 }
 
 }  // namespace

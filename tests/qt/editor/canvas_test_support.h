@@ -89,6 +89,19 @@ inline void click(QWidget& widget, QPointF at, Qt::KeyboardModifiers modifiers =
   sendMouse(widget, QEvent::MouseButtonRelease, at, button, Qt::NoButton, modifiers);
 }
 
+// What a real double click sends: a press and release, then the second press as a double-click
+// event, and its release.
+inline void doubleClick(QWidget& widget, QPointF at, Qt::MouseButton button = Qt::LeftButton) {
+  click(widget, at, {}, button);
+  sendMouse(widget, QEvent::MouseButtonDblClick, at, button, button);
+  sendMouse(widget, QEvent::MouseButtonRelease, at, button, Qt::NoButton);
+}
+
+// A move with no button held (the canvas tracks the mouse).
+inline void hover(QWidget& widget, QPointF at) {
+  sendMouse(widget, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+}
+
 // A press, a move and a release with one button.
 inline void drag(QWidget& widget, QPointF from, QPointF to, Qt::MouseButton button) {
   sendMouse(widget, QEvent::MouseButtonPress, from, button, button);

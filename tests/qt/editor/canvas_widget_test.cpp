@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 
 #include "canvas_test_support.h"
 #include "editor/core/modeling.h"
@@ -101,7 +103,8 @@ TEST(CanvasWidget, MiddleDragPansAnywhereAndLeftDragOnlyWithTheHandTool) {
   // The diagram follows the pointer.
   EXPECT_NEAR(f.editor->viewBox().x, start.x - 50 * units, 1e-9);
   EXPECT_NEAR(f.editor->viewBox().y, start.y - 20 * units, 1e-9);
-  EXPECT_EQ(f.canvas.cursor().shape(), Qt::ArrowCursor);
+  // The task moved along under the pointer.
+  EXPECT_EQ(f.canvas.cursor().shape(), Qt::PointingHandCursor);
   EXPECT_FALSE(f.editor->panState());
 
   const Bounds afterMiddle = f.editor->viewBox();
@@ -129,9 +132,6 @@ TEST(CanvasWidget, ClicksSelectAddAndClear) {
   EXPECT_EQ(f.editor->model()->selectedId, "F2");
   EXPECT_TRUE(f.editor->model()->selectedIds.empty());
   testing::click(f.canvas, {450, 560});
-  EXPECT_EQ(f.editor->model()->selectedId, "");
-  // A press that moves away is no click.
-  testing::drag(f.canvas, f.centreOf("TaskA"), f.centreOf("TaskA") + QPointF(30, 30), Qt::LeftButton);
   EXPECT_EQ(f.editor->model()->selectedId, "");
 }
 
@@ -166,16 +166,16 @@ TEST(CanvasWidget, ViewModeClickOnBlankCanvasDoesNothingAndLinksGoToTheHandler) 
 }
 
 TEST(CanvasWidget, DoubleClickDrillsIntoASubprocessAndTheDockBringsItBack) {
-  CanvasFixture f;
+  CanvasFixture f(false);
   OverlayIconButton* drillUp = f.canvas.commandDock()->button("drillup");
   ASSERT_NE(drillUp, nullptr);
   EXPECT_FALSE(drillUp->isEnabled());
   // A double click on a task does nothing.
-  QTest::mouseDClick(&f.canvas, Qt::LeftButton, {}, f.centreOf("TaskA").toPoint());
+  testing::doubleClick(f.canvas, f.centreOf("TaskA"));
   EXPECT_EQ(f.editor->model()->drilldownParent, "");
 
   const Bounds& review = f.editor->model()->element("Review")->bounds;
-  QTest::mouseDClick(&f.canvas, Qt::LeftButton, {}, f.toWidget(review.x + 20, review.y + 100).toPoint());
+  testing::doubleClick(f.canvas, f.toWidget(review.x + 20, review.y + 100));
   EXPECT_EQ(f.editor->model()->drilldownParent, "Review");
   EXPECT_TRUE(drillUp->isEnabled());
   // Only the subprocess's content is drawn now, fitted: Task C fills the middle.
@@ -324,6 +324,122 @@ TEST(CanvasWidget, EachOpenedDocumentIsShownAtOnce) {
     EXPECT_EQ(shown, fresh.picture());
   }
   EXPECT_FALSE(first.isNull());
+}
+
+}  // namespace
+}  // namespace varno
+
+namespace varno {
+namespace {
+
+using testing::CanvasFixture;
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+
+TEST(CanvasWidget, DraggingATaskMovesItAsOneUndoStep) {
+  CanvasFixture f;
+  const Bounds before = f.editor->model()->element("TaskA")->bounds;
+  const double units = f.editor->viewUnitsPerPixel().x;
+  const std::size_t steps = f.editor->history().size();
+  const QPointF from = f.centreOf("TaskA");
+  testing::sendMouse(f.canvas, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  testing::sendMouse(f.canvas, QEvent::MouseMove, from + QPointF(20, 10), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(f.canvas.cursor().shape(), Qt::SizeAllCursor);
+  testing::sendMouse(f.canvas, QEvent::MouseMove, from + QPointF(40, 60), Qt::NoButton, Qt::LeftButton);
+  // Every step is shown as it happens.
+  EXPECT_GT(testing::inkIn(f.picture(), widgetRect(f, "TaskA")), 200);
+  testing::sendMouse(f.canvas, QEvent::MouseButtonRelease, from + QPointF(40, 60), Qt::LeftButton,
+                     Qt::NoButton);
+  const Bounds& after = f.editor->model()->element("TaskA")->bounds;
+  EXPECT_NEAR(after.x, before.x + 40 * units, 0.01);
+  EXPECT_NEAR(after.y, before.y + 60 * units, 0.01);
+  EXPECT_EQ(f.editor->history().size(), steps + 1);
+  EXPECT_EQ(f.editor->model()->selectedId, "TaskA");
+  EXPECT_FALSE(f.editor->pointerDragActive());
+  // The top right of the old place is empty now.
+  EXPECT_EQ(testing::inkIn(f.picture(), QRectF(f.toWidget(before.x + 60, before.y + 4),
+                                               f.toWidget(before.x + 95, before.y + 20))
+                                            .toAlignedRect()),
+            0);
+}
+
+TEST(CanvasWidget, ADragReleasedOutsideTheCanvasEndsThere) {
+  CanvasFixture f;
+  const double x = f.editor->model()->element("TaskB")->bounds.x;
+  const QPointF from = f.centreOf("TaskB");
+  const QPointF outside(-30, from.y());
+  testing::sendMouse(f.canvas, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  testing::sendMouse(f.canvas, QEvent::MouseMove, outside, Qt::NoButton, Qt::LeftButton);
+  testing::sendMouse(f.canvas, QEvent::MouseButtonRelease, outside, Qt::LeftButton, Qt::NoButton);
+  EXPECT_FALSE(f.editor->pointerDragActive());
+  const double moved = f.editor->model()->element("TaskB")->bounds.x;
+  EXPECT_NEAR(moved, x - (from.x() + 30) * f.editor->viewUnitsPerPixel().x, 0.01);
+  // Later moves without a button leave it where it was dropped.
+  testing::hover(f.canvas, {450, 500});
+  EXPECT_EQ(f.editor->model()->element("TaskB")->bounds.x, moved);
+}
+
+TEST(CanvasWidget, ADragOnBlankCanvasSelectsTheBoxedShapes) {
+  CanvasFixture f;
+  f.editor->select("End");
+  const std::size_t steps = f.editor->history().size();
+  testing::drag(f.canvas, f.toWidget(80, 60), f.toWidget(310, 170), Qt::LeftButton);
+  EXPECT_THAT(f.editor->model()->selectedIds, UnorderedElementsAre("Start", "TaskA"));
+  EXPECT_EQ(f.editor->history().size(), steps);
+  EXPECT_EQ(f.editor->getActiveTool(), "select");
+}
+
+TEST(CanvasWidget, ThePointerShapeFollowsWhatIsUnderIt) {
+  CanvasFixture f;
+  testing::hover(f.canvas, f.centreOf("TaskA"));
+  EXPECT_EQ(f.canvas.cursor().shape(), Qt::PointingHandCursor);
+  testing::hover(f.canvas, {450, 560});
+  EXPECT_EQ(f.canvas.cursor().shape(), Qt::ArrowCursor);
+  f.editor->setActiveTool("lasso");
+  QApplication::processEvents();
+  EXPECT_EQ(f.canvas.cursor().shape(), Qt::CrossCursor);
+  f.editor->setActiveTool("hand");
+  QApplication::processEvents();
+  EXPECT_EQ(f.canvas.cursor().shape(), Qt::OpenHandCursor);
+}
+
+TEST(CanvasWidget, ADoubleClickInEditModeAsksToRename) {
+  CanvasFixture f;
+  std::vector<std::string> asked;
+  QObject::connect(&f.canvas, &CanvasWidget::renameRequested,
+                   [&](const QString& id) { asked.push_back(id.toStdString()); });
+  testing::doubleClick(f.canvas, f.centreOf("TaskB"));
+  testing::doubleClick(f.canvas, {450, 560});
+  testing::doubleClick(f.canvas, f.toWidget(330, 118));
+  EXPECT_THAT(asked, ElementsAre("TaskB", "F2"));
+  EXPECT_EQ(f.editor->model()->drilldownParent, "");
+}
+
+// A drag cut short by the canvas going busy or losing the focus ends where the pointer is.
+TEST(CanvasWidget, DisablingOrLosingFocusMidDragEndsTheDrag) {
+  const std::pair<const char*, std::function<void(QWidget&)>> interruptions[] = {
+      {"disabled", [](QWidget& w) { w.setEnabled(false); }},
+      {"focus lost",
+       [](QWidget& w) {
+         QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+         QApplication::sendEvent(&w, &out);
+       }},
+  };
+  for (const auto& [name, interrupt] : interruptions) {
+    SCOPED_TRACE(name);
+    CanvasFixture f;
+    const Bounds before = f.editor->model()->element("TaskA")->bounds;
+    const std::size_t steps = f.editor->history().size();
+    const QPointF from = f.centreOf("TaskA");
+    testing::sendMouse(f.canvas, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    testing::sendMouse(f.canvas, QEvent::MouseMove, from + QPointF(0, 50), Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(f.editor->dragState());
+    interrupt(f.canvas);
+    EXPECT_FALSE(f.editor->pointerDragActive());
+    EXPECT_NEAR(f.editor->model()->element("TaskA")->bounds.y,
+                before.y + 50 * f.editor->viewUnitsPerPixel().y, 0.01);
+    EXPECT_EQ(f.editor->history().size(), steps + 1);
+  }
 }
 
 }  // namespace
