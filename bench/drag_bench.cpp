@@ -183,4 +183,54 @@ void BM_DragStepLargeDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_DragStepLargeDocument)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(30);
 
+
+
+// One pointer move with the create tool armed: the preview follows the pointer and the flow under
+// it is judged for an insertion (the step of a palette drag, too).
+void runCreatePreview(benchmark::State& state, DragEditor& e, Point at, double budgetMs, const char* what) {
+  BpmnEditor& editor = *e.editor;
+  CreateToolDescriptor task;
+  task.type = "task";
+  task.name = "New Task";
+  editor.armCreateTool(task);
+  std::int64_t steps = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const double dx = steps % 2 == 0 ? 40 : 23;
+    const double start = threadSeconds();
+    editor.pointerMove(e.at({at.x + dx, at.y + dx / 2}));
+    seconds += threadSeconds() - start;
+    ++steps;
+  }
+  if (!editor.createPreviewPoint()) state.SkipWithError("no create preview was shown");
+  const double ms = seconds * 1000 / static_cast<double>(steps > 0 ? steps : 1);
+  state.SetLabel(what);
+  state.counters["ms_per_step"] = ms;
+  state.counters["budget_ms"] = budgetMs;
+  state.counters["within_budget"] = ms <= budgetMs ? 1 : 0;
+}
+
+void BM_CreatePreviewStep(benchmark::State& state) {
+  if (state.range(0) == 0) {
+    DragEditor e(bigDiagramWithPool());
+    const Bounds b = e.editor->model()->element("E1025")->bounds;
+    e.look(b.center());
+    runCreatePreview(state, e, {b.right() + 20, b.y}, kBigDiagramBudgetMs, "create preview, 2,000 + 2,000");
+    return;
+  }
+  DragEditor e(largeDocument());
+  const ElementRecord* task = nullptr;
+  std::size_t seen = 0;
+  for (const ElementRecord& element : e.editor->model()->elements)
+    if (element.category == Category::Activity && element.bounds.width > 0 && ++seen == 200) task = &element;
+  if (!task) {
+    state.SkipWithError("no task found");
+    return;
+  }
+  e.look(task->bounds.center());
+  runCreatePreview(state, e, {task->bounds.right() + 20, task->bounds.y}, kLargeDocumentBudgetMs,
+                   "create preview, 10 MB document");
+}
+BENCHMARK(BM_CreatePreviewStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(30);
+
 }  // namespace

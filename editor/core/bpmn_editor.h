@@ -431,6 +431,8 @@ class BpmnEditor : public EditorAccess {
   // The hit index of the current drawing, built on the first question after a draw.
   mutable std::unique_ptr<SceneHitIndex> hitIndex_;
   mutable std::uint64_t hitIndexDraw_ = 0;
+  // The builder's diagramNodesRevision when the hit index was built over the drawn nodes.
+  mutable std::uint64_t hitIndexNodes_ = 0;
 
   std::string activeTool_ = "select";
   std::optional<CreateToolDescriptor> createToolDescriptor_;

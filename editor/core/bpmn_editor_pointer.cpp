@@ -34,10 +34,16 @@ struct BpmnEditor::PressTarget {
 
 const SceneHitIndex* BpmnEditor::hitIndex() const {
   if (!surface_) return nullptr;
-  if (!hitIndex_ || hitIndexDraw_ != surface_->drawCount) {
-    hitIndex_ = std::make_unique<SceneHitIndex>(surface_->scene);
-    hitIndexDraw_ = surface_->drawCount;
+  if (hitIndex_ && hitIndexDraw_ == surface_->drawCount) return hitIndex_.get();
+  // A drawing that kept every node of the diagram's layers in place (only the tools layer or
+  // nothing changed) leaves the index over them valid.
+  if (!hitIndex_ || hitIndexNodes_ != sceneBuilder_.diagramNodesRevision()) {
+    // The tools layer is left out: its handles are found by their own boxes and its previews
+    // take no pointer.
+    hitIndex_ = std::make_unique<SceneHitIndex>(surface_->scene, "varno-bpmn-tools");
+    hitIndexNodes_ = sceneBuilder_.diagramNodesRevision();
   }
+  hitIndexDraw_ = surface_->drawCount;
   return hitIndex_.get();
 }
 

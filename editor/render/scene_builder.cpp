@@ -190,6 +190,7 @@ void SceneBuilder::update(SceneNode& scene, const DiagramModel& model, const Ren
   // Nodes read the theme and the mode, so a change of either reaches every node.
   const bool full = !sceneKept || memory_->theme != &theme || memory_->editMode != context.editMode;
   if (full) {
+    ++diagramNodesRevision_;
     memory_ = std::make_unique<Memory>();
     memory_->theme = &theme;
     memory_->editMode = context.editMode;
@@ -524,6 +525,7 @@ void SceneBuilder::update(SceneNode& scene, const DiagramModel& model, const Ren
     if (fresh == node) return;
     node = std::move(fresh);
     revision = nextRevision_++;
+    ++diagramNodesRevision_;
   };
 
   if (!remapped) {
@@ -546,6 +548,7 @@ void SceneBuilder::update(SceneNode& scene, const DiagramModel& model, const Ren
     }
   } else {
     // Nodes move to their new places; only changed and new ones are built.
+    ++diagramNodesRevision_;
     std::vector<SceneNode> oldChildren[kRecordLayers];
     std::vector<std::uint64_t> oldRevisions[kRecordLayers];
     for (std::size_t layer = 0; layer < kRecordLayers; ++layer) {
@@ -604,6 +607,7 @@ void SceneBuilder::update(SceneNode& scene, const DiagramModel& model, const Ren
 }
 
 void SceneBuilder::reset() {
+  ++diagramNodesRevision_;
   memory_.reset();
   for (auto& list : revisions_) list.clear();
   rebuiltAll_ = true;

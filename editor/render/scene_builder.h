@@ -61,12 +61,17 @@ class SceneBuilder {
   // True when the last update rebuilt everything (the first one, after reset, or when the view
   // changed in a way that touches every node).
   bool rebuiltAll() const { return rebuiltAll_; }
+  // Changes whenever a node of the pools, lanes, edges or shapes layer was replaced, added,
+  // removed or moved to another place in memory; while it stays the same, every such node (and
+  // everything below it) is where it was.
+  std::uint64_t diagramNodesRevision() const { return diagramNodesRevision_; }
 
  private:
   struct Memory;  // what the last update drew, and from what
 
   std::vector<std::uint64_t> revisions_[kLayerCount];
   std::uint64_t nextRevision_ = 1;
+  std::uint64_t diagramNodesRevision_ = 0;
   bool rebuiltAll_ = true;
   std::unique_ptr<Memory> memory_;
 };

@@ -48,10 +48,16 @@ const SceneNode* SceneHit::owner() const {
 
 SceneHitIndex::SceneHitIndex(const SceneNode& root) { add(root, -1, Affine{}, true, HitPaint{}, true); }
 
+SceneHitIndex::SceneHitIndex(const SceneNode& root, std::string_view skippedClass) : skippedClass_(skippedClass) {
+  add(root, -1, Affine{}, true, HitPaint{}, true);
+  skippedClass_ = {};
+}
+
 void SceneHitIndex::add(const SceneNode& node, int container, const Affine& parentMap, bool invertible,
                         const HitPaint& inherited, bool isRoot) {
   const HitTagKind kind = hitTagKind(node.tag);
   if (kind == HitTagKind::Skipped) return;
+  if (!skippedClass_.empty() && node.hasClass(skippedClass_)) return;
   const std::string* transform = nullptr;
   for (const SceneAttribute& a : node.attributes) {
     if (a.number) continue;

@@ -60,6 +60,9 @@ struct SceneTarget {
 class SceneHitIndex {
  public:
   explicit SceneHitIndex(const SceneNode& root);
+  // The same without the subtrees of nodes carrying `skippedClass` (a layer whose nodes are
+  // replaced more often than the rest, and that the caller tests on its own).
+  SceneHitIndex(const SceneNode& root, std::string_view skippedClass);
 
   // See hitTestScene, sceneTargetAt, targetElementIdAt, targetFlowIdAt and isBlankCanvasAt.
   std::optional<SceneHit> hitTest(Point point, double unitsPerPixel) const;
@@ -84,6 +87,7 @@ class SceneHitIndex {
   };
   void add(const SceneNode& node, int container, const Affine& toDiagram, bool invertible,
            const HitPaint& inherited, bool isRoot);
+  std::string_view skippedClass_;
 
   std::vector<Bounds> boxes_;  // geometry box of each entry in diagram units, outline not included
   std::vector<double> pads_;   // half outline width of each entry: screen pixels if non-scaling, else units

@@ -34,6 +34,24 @@ std::unique_ptr<DiagramModel> flowAndPool() {
   return model;
 }
 
+// Hovering reuses what it knows of the drawing only while the drawing's nodes stay put: after a
+// shape moves, the pointer finds it at its new place and nothing at the old one.
+TEST(PointerCreate, TheThingsUnderThePointerFollowEveryChangeOfTheDrawing) {
+  PointerFixture f(flowAndPool());
+  const std::string task = f.model().elements[1].id;
+  f.editor->armCreateTool(descriptorOf("task"));
+  for (double x : {250.0, 300.0, 450.0}) f.editor->pointerMove(clientAt(*f.editor, {x, 141}));
+  EXPECT_EQ(f.editor->targetElementIdFromClient(clientAt(*f.editor, {450, 120})), task);
+  EXPECT_FALSE(f.editor->targetFlowIdFromClient(clientAt(*f.editor, {250, 141})).empty());
+
+  f.editor->modeling().moveShape(task, MovePlacement{.x = 800, .y = 100});
+  f.editor->pointerMove(clientAt(*f.editor, {300, 141}));
+  EXPECT_EQ(f.editor->targetElementIdFromClient(clientAt(*f.editor, {850, 140})), task);
+  EXPECT_EQ(f.editor->targetElementIdFromClient(clientAt(*f.editor, {450, 120})), "");
+  // The re-routed flow is found along its new course.
+  EXPECT_FALSE(f.editor->targetFlowIdFromClient(clientAt(*f.editor, {700, 140})).empty());
+}
+
 TEST(PointerCreate, CreateOverAFlowInsertsWhenAllowedAndIsRefusedOtherwise) {
   struct Case {
     std::string type;
