@@ -17,6 +17,7 @@
 #include "editor/core/element_registry.h"
 #include "editor/core/event_bus.h"
 #include "editor/core/host_area.h"
+#include "editor/core/keyboard.h"
 #include "editor/core/navigation.h"
 #include "editor/core/tool_options.h"
 #include "editor/geometry/routing.h"
@@ -299,6 +300,19 @@ class BpmnEditor : public EditorAccess {
   // Removes the ids (default: the selected objects) with one undo step; answers the removed ids.
   std::vector<std::string> removeSelectedObjects(std::optional<std::vector<std::string>> ids = std::nullopt,
                                                  const RemoveOptions& options = {});
+
+  // ---- keyboard
+  // The editor's shortcuts (Escape, Delete and Backspace, Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z,
+  // Ctrl+X) in "edit" mode, for presses that do not come from a text field. Answers whether the
+  // key is one of them: its default action is then suppressed, also when there was nothing to
+  // delete or cut.
+  bool handleKeyboardShortcut(const KeyInput& key);
+  // A cut request the platform raises: in "edit" mode, not from a text field and with something
+  // selected, cuts the selection. Answers whether it took the request (its default suppressed).
+  bool handleCutEvent(bool fromTextField = false);
+  // Removes the selected objects as one undo step "selection.cut" and fires "selection.cut" with
+  // their ids; answers false when nothing is selected. Nothing goes to a clipboard.
+  bool cutSelection();
 
   // ---- navigation
   // The stored view box and the zoom factor.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -393,6 +394,36 @@ void CanvasWidget::takeOutcome(const PointerOutcome& outcome) {
 }
 
 bool CanvasWidget::overlayAt(QPointF at) const { return childAt(at.toPoint()) != nullptr; }
+
+void CanvasWidget::keyPressEvent(QKeyEvent* event) {
+  if (!editor_) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  KeyInput key;
+  const Qt::KeyboardModifiers mods = event->modifiers();
+  key.ctrl = mods.testFlag(Qt::ControlModifier);
+  key.meta = mods.testFlag(Qt::MetaModifier);
+  key.shift = mods.testFlag(Qt::ShiftModifier);
+  key.alt = mods.testFlag(Qt::AltModifier);
+  const int code = event->key();
+  if (code == Qt::Key_Escape) {
+    key.key = "Escape";
+  } else if (code == Qt::Key_Delete) {
+    key.key = "Delete";
+  } else if (code == Qt::Key_Backspace) {
+    key.key = "Backspace";
+  } else if (code >= Qt::Key_A && code <= Qt::Key_Z) {
+    // With Ctrl held the event's text is a control character: name the letter from the key.
+    key.key = std::string(1, static_cast<char>('a' + (code - Qt::Key_A)));
+  }
+  if (!key.key.empty() && editor_->handleKeyboardShortcut(key)) {
+    event->accept();
+    syncWithEditor();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
 
 void CanvasWidget::wheelEvent(QWheelEvent* event) {
   // Every wheel turn over the canvas is the canvas's own.

@@ -363,6 +363,23 @@ TEST(CanvasWidget, DraggingATaskMovesItAsOneUndoStep) {
             0);
 }
 
+TEST(CanvasWidget, DeleteUndoRedoAndEscapeFromTheKeyboard) {
+  CanvasFixture f;
+  testing::click(f.canvas, f.centreOf("TaskA"));
+  ASSERT_EQ(f.editor->model()->selectedId, "TaskA");
+  QTest::keyClick(&f.canvas, Qt::Key_Delete);
+  EXPECT_FALSE(f.editor->model()->element("TaskA"));
+  QTest::keyClick(&f.canvas, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(f.editor->model()->element("TaskA"));
+  QTest::keyClick(&f.canvas, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_FALSE(f.editor->model()->element("TaskA"));
+  QTest::keyClick(&f.canvas, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_FALSE(f.editor->model()->element("TaskA"));  // nothing left to redo
+  f.editor->setActiveTool("lasso");
+  QTest::keyClick(&f.canvas, Qt::Key_Escape);
+  EXPECT_EQ(f.editor->getActiveTool(), "select");
+}
+
 TEST(CanvasWidget, ADragReleasedOutsideTheCanvasEndsThere) {
   CanvasFixture f;
   const double x = f.editor->model()->element("TaskB")->bounds.x;
