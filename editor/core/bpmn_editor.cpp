@@ -110,6 +110,8 @@ std::string BpmnEditor::setActiveTool(std::string_view tool, const ToolOptions& 
   clearCreatePreview();
   activeTool_ = name;
   commandPopover_.reset();
+  // A tool click or an armed create closes the palette's type choice.
+  createFlyout_.clear();
   if (name == "create") {
     createToolDescriptor_ = options.descriptor.value_or(CreateToolDescriptor{});
     createToolAction_ = createToolActionFor(*createToolDescriptor_);
@@ -123,6 +125,17 @@ std::string BpmnEditor::setActiveTool(std::string_view tool, const ToolOptions& 
   draw();
   notifyDrawingChanged();
   return activeTool_;
+}
+
+void BpmnEditor::openCreateFlyout(std::string_view kind) {
+  createFlyout_ = (kind == "event" || kind == "task" || kind == "gateway") ? std::string(kind) : std::string();
+  notifyDrawingChanged();
+}
+
+void BpmnEditor::closeCreateFlyout() {
+  if (createFlyout_.empty()) return;
+  createFlyout_.clear();
+  notifyDrawingChanged();
 }
 
 std::function<void()> BpmnEditor::onDrawingChanged(std::function<void()> listener) {

@@ -99,6 +99,26 @@ struct ReplaceMenuState {
   std::vector<std::string> options;
 };
 
+// The open rename field: the element or flow whose name it edits, and the point (screen pixels
+// relative to the canvas) it is centred on.
+struct RenameEditorState {
+  std::string id;
+  bool isFlow = false;
+  Point anchor;
+};
+
+// The open link editor: the end event whose address it edits.
+struct LinkEditorState {
+  std::string id;
+};
+
+// What closing the link editor did: `closed` false while it stays open, with `error` holding the
+// message shown at the field when the address was refused.
+struct LinkEditorClose {
+  bool closed = false;
+  std::string error;
+};
+
 // What a pointer call did, for the platform layer.
 struct PointerOutcome {
   bool handled = false;  // the input was the editor's (a pan, a drag, a tool, a click)
@@ -314,6 +334,35 @@ class BpmnEditor : public EditorAccess {
   // their ids; answers false when nothing is selected. Nothing goes to a clipboard.
   bool cutSelection();
 
+  // ---- inline editors (the platform layer shows the fields these states describe)
+  // Opens the rename field for an element or flow in "edit" mode, centred on `pointer` when
+  // given, else on clientPointForTarget, else on the middle of the canvas; closes an open one
+  // without applying first. Fires "rename.start". None outside "edit" mode or without target.
+  std::optional<RenameEditorState> openRenameEditor(std::string_view id, std::optional<Point> pointer = std::nullopt);
+  // Closes the rename field; with `apply`, stores `text` (trimmed) as the name in one undo step
+  // unless the target is gone or already has that name.
+  void closeRenameEditor(bool apply, std::string_view text = {});
+  const std::optional<RenameEditorState>& renameEditor() const { return renameEditor_; }
+  // The screen point (relative to the canvas) a rename field for the target is centred on:
+  // a flow's middle point; for an element a point near the top left of its drawn rectangle.
+  std::optional<Point> clientPointForTarget(std::string_view id) const;
+  // Opens the link editor for an end event in "edit" mode (closing an open one without
+  // applying); answers false for anything else.
+  bool openLinkEditor(std::string_view id);
+  // Closes the link editor; with `apply`, an http or https address (trimmed) is stored
+  // normalised as the event's link and an empty text removes it, anything else is refused and
+  // leaves the editor open with the error "Use a valid HTTP or HTTPS URL.".
+  LinkEditorClose closeLinkEditor(bool apply, std::string_view text = {});
+  const std::optional<LinkEditorState>& linkEditor() const { return linkEditor_; }
+
+  // ---- create flyouts of the dock palette
+  // The kind of the open create flyout ("event", "task" or "gateway"), empty while none is open.
+  const std::string& createFlyout() const { return createFlyout_; }
+  // Opens the flyout of a kind (closing any other); unknown kinds only close. Tells the change
+  // signal's listeners.
+  void openCreateFlyout(std::string_view kind);
+  void closeCreateFlyout();
+
   // ---- navigation
   // The stored view box and the zoom factor.
   const Bounds& viewBox() const { return viewBox_; }
@@ -457,6 +506,9 @@ class BpmnEditor : public EditorAccess {
   std::string globalConnectSourceId_;
   std::optional<ReplaceMenuState> replaceMenuState_;
   std::optional<std::string> commandPopover_;
+  std::optional<RenameEditorState> renameEditor_;
+  std::optional<LinkEditorState> linkEditor_;
+  std::string createFlyout_;
 
   std::string exportFilename_;
   std::string logoSrc_;

@@ -396,16 +396,18 @@ void CanvasWidget::takeOutcome(const PointerOutcome& outcome) {
 bool CanvasWidget::overlayAt(QPointF at) const { return childAt(at.toPoint()) != nullptr; }
 
 void CanvasWidget::keyPressEvent(QKeyEvent* event) {
-  if (!editor_) {
-    QWidget::keyPressEvent(event);
-    return;
-  }
+  if (!handleEditorKey(event)) QWidget::keyPressEvent(event);
+}
+
+bool CanvasWidget::handleEditorKey(QKeyEvent* event, bool fromTextField) {
+  if (!editor_) return false;
   KeyInput key;
   const Qt::KeyboardModifiers mods = event->modifiers();
   key.ctrl = mods.testFlag(Qt::ControlModifier);
   key.meta = mods.testFlag(Qt::MetaModifier);
   key.shift = mods.testFlag(Qt::ShiftModifier);
   key.alt = mods.testFlag(Qt::AltModifier);
+  key.fromTextField = fromTextField;
   const int code = event->key();
   if (code == Qt::Key_Escape) {
     key.key = "Escape";
@@ -417,12 +419,10 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event) {
     // With Ctrl held the event's text is a control character: name the letter from the key.
     key.key = std::string(1, static_cast<char>('a' + (code - Qt::Key_A)));
   }
-  if (!key.key.empty() && editor_->handleKeyboardShortcut(key)) {
-    event->accept();
-    syncWithEditor();
-    return;
-  }
-  QWidget::keyPressEvent(event);
+  if (key.key.empty() || !editor_->handleKeyboardShortcut(key)) return false;
+  event->accept();
+  syncWithEditor();
+  return true;
 }
 
 void CanvasWidget::wheelEvent(QWheelEvent* event) {

@@ -4,6 +4,8 @@
 #include <QPointF>
 #include <QTransform>
 #include <QWidget>
+
+class QKeyEvent;
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -67,6 +69,10 @@ class CanvasWidget : public QWidget {
   DockPaletteWidget* dockPalette() const { return palette_; }
   // The export popover, or null while it is closed.
   ExportPopoverWidget* exportPopover() const;
+  // Offers a key press to the editor's shortcuts (from the canvas or from anywhere in the
+  // window, `fromTextField` when it was typed into a text input); answers whether the editor took
+  // it (the event is then accepted and its default action suppressed).
+  bool handleEditorKey(QKeyEvent* event, bool fromTextField = false);
   // How many times the scene was prepared for painting (once per editor draw that is shown).
   std::uint64_t preparedCount() const { return preparedCount_; }
 
