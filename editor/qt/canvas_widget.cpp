@@ -8,15 +8,24 @@
 #include <QPainter>
 #include <QPointer>
 #include <QWheelEvent>
+#include <cmath>
+#include <initializer_list>
 
 #include "editor/core/bpmn_editor.h"
 #include "editor/core/navigation.h"
 #include "editor/overlays/command_dock.h"
+#include "editor/overlays/create_flyout.h"
 #include "editor/overlays/dock_palette.h"
+#include "editor/overlays/editor_overlays.h"
 #include "editor/qt/brand_overlay.h"
+#include "editor/qt/color_panel_widget.h"
 #include "editor/qt/command_dock_widget.h"
+#include "editor/qt/context_pad_widget.h"
 #include "editor/qt/dock_palette_widget.h"
 #include "editor/qt/export_popover_widget.h"
+#include "editor/qt/menu_popover_widget.h"
+#include "editor/qt/overlay_buttons.h"
+#include "editor/qt/style_popover_widget.h"
 #include "editor/qt/overlay_look.h"
 
 namespace varno {
@@ -71,6 +80,27 @@ Qt::CursorShape cursorShapeOf(std::string_view name) {
   if (name == "ew-resize") return Qt::SizeHorCursor;
   if (name == "nwse-resize") return Qt::SizeFDiagCursor;
   return Qt::ArrowCursor;
+}
+
+// The ghost of a context-pad append drag: a 42 px box with the descriptor's icon at 26 px,
+// centred on the pointer once the drag has started.
+QRect appendGhostRect(const BpmnEditor* editor) {
+  if (!editor || !editor->appendDragState() || !editor->appendDragState()->ghostVisible()) return {};
+  const Point at = editor->appendDragState()->screenPointer;
+  return QRect(static_cast<int>(std::lround(at.x - 21)), static_cast<int>(std::lround(at.y - 21)), 42, 42);
+}
+
+void paintAppendGhost(QPainter& painter, const BpmnEditor* editor) {
+  const QRect box = appendGhostRect(editor);
+  if (box.isEmpty()) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor accent(0x0e, 0xa5, 0xe9);
+  painter.setPen(QPen(accent, 1));
+  painter.setBrush(QColor(255, 255, 255, 230));
+  painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+  paintIcon(painter, editor->appendDragState()->descriptor.icon, QRectF(box), 26, overlay_look::kIcon);
+  painter.restore();
 }
 
 }  // namespace
@@ -131,6 +161,13 @@ ExportPopoverWidget* CanvasWidget::exportPopover() const {
   return popover_ && popover_->isVisible() ? popover_ : nullptr;
 }
 
+ContextPadWidget* CanvasWidget::contextPad() const { return pad_ && pad_->isVisible() ? pad_ : nullptr; }
+MenuPopoverWidget* CanvasWidget::replaceMenu() const {
+  return replaceMenu_ && replaceMenu_->isVisible() ? replaceMenu_ : nullptr;
+}
+MenuPopoverWidget* CanvasWidget::createFlyout() const { return flyout_ && flyout_->isVisible() ? flyout_ : nullptr; }
+StylePopoverWidget* CanvasWidget::stylePopover() const { return style_ && style_->isVisible() ? style_ : nullptr; }
+
 void CanvasWidget::subscribe() {
   QPointer<CanvasWidget> self(this);
   // Removing the listener after the editor is gone does nothing.
@@ -175,23 +212,29 @@ void CanvasWidget::syncOverlays() {
     dock_->hide();
     palette_->hide();
     if (popover_) popover_->hide();
+    for (QWidget* overlay : std::initializer_list<QWidget*>{pad_, replaceMenu_, flyout_, style_})
+      if (overlay) hideOverlay(overlay);
     return;
   }
   const double w = width(), h = height();
-  if (const std::optional<DockPaletteModel> paletteModel =
-          dockPaletteModel(*editor_, w, h, window()->width())) {
-    palette_->apply(*paletteModel);
+  OverlayShell shell{w, h, static_cast<double>(window()->width()), std::nullopt};
+  const QRectF brand = brandRect();
+  if (!brand.isEmpty()) shell.brandRect = Bounds{brand.x(), brand.y(), brand.width(), brand.height()};
+  const EditorOverlaysModel overlays = syncEditorOverlays(*editor_, shell);
+  if (overlays.palette) {
+    palette_->apply(*overlays.palette);
     palette_->show();
     palette_->raise();
   } else {
     palette_->hide();
   }
-  const CommandDockModel dockModel = commandDockModel(*editor_, w, h, window()->width());
+  const CommandDockModel& dockModel = overlays.dock;
   dock_->apply(dockModel);
   dock_->show();
   dock_->raise();
+  syncPopovers(overlays);
 
-  const std::optional<ExportPopoverModel> popoverModel = exportPopoverModel(*editor_, w, h, dockModel.rect);
+  const std::optional<ExportPopoverModel>& popoverModel = overlays.exportPopover;
   if (!popoverModel) {
     if (popover_ && popover_->isVisible()) {
       const bool hadFocus = popover_->isAncestorOf(QApplication::focusWidget());
@@ -286,6 +329,10 @@ void CanvasWidget::paintEvent(QPaintEvent* event) {
   if (palette_->isVisible()) paintOverlayShadow(painter, palette_->geometry());
   if (dock_->isVisible()) paintOverlayShadow(painter, dock_->geometry());
   if (popover_ && popover_->isVisible()) paintOverlayShadow(painter, popover_->geometry());
+  for (const QWidget* overlay : std::initializer_list<const QWidget*>{replaceMenu_, flyout_, style_})
+    if (overlay && overlay->isVisible()) paintOverlayShadow(painter, overlay->geometry());
+  if (pad_ && pad_->isVisible() && !pad_->graphicsEffect()) paintOverlayShadow(painter, pad_->geometry());
+  paintAppendGhost(painter, editor_);
   paintBrandOverlay(painter, surface->brand, logo(), size());
 }
 
@@ -481,6 +528,205 @@ void CanvasWidget::paletteCreateReleased(QPointF at, Qt::KeyboardModifiers modif
   // as a drop outside the canvas does.
   if (overlayAt(at)) input.clientX = -1;
   takeOutcome(editor_->pointerUp(input));
+}
+
+void CanvasWidget::hideOverlay(QWidget* overlay) {
+  if (!overlay || !overlay->isVisible()) return;
+  const bool hadFocus = overlay->isAncestorOf(QApplication::focusWidget());
+  overlay->hide();
+  if (hadFocus) setFocus(Qt::OtherFocusReason);
+  update();
+}
+
+void CanvasWidget::syncPopovers(const EditorOverlaysModel& overlays) {
+  // The context pad. A button of the pad that holds the mouse keeps the pad (invisible while the
+  // drag hides it) until its release, so that the drag keeps its grab.
+  if (overlays.contextPad || (pad_ && pad_->holdsPointer())) {
+    if (!pad_) {
+      pad_ = new ContextPadWidget(this);
+      pad_->installEventFilter(this);
+      connect(pad_, &ContextPadWidget::actionTriggered, this, &CanvasWidget::padAction);
+      connect(pad_, &ContextPadWidget::swatchClicked, this, [this](int number) {
+        if (!editor_ || !pad_) return;
+        const std::optional<OverlayTarget> target = overlayTargetOf(*editor_);
+        if (!target) return;
+        applySwatch(target->kind == OverlayTarget::Kind::Multi ? target->ids : std::vector<std::string>{target->id},
+                    number);
+      });
+      connect(pad_, &ContextPadWidget::dragPressed, this, &CanvasWidget::padDragPressed);
+      connect(pad_, &ContextPadWidget::dragMoved, this, &CanvasWidget::padDragMoved);
+      connect(pad_, &ContextPadWidget::dragReleased, this, &CanvasWidget::padDragReleased);
+      connect(pad_, &ContextPadWidget::closeRequested, this, [this] {
+        if (!editor_) return;
+        editor_->clearSelection();
+        setFocus(Qt::OtherFocusReason);
+        syncWithEditor();
+      });
+    }
+    if (overlays.contextPad) pad_->apply(*overlays.contextPad);
+    pad_->setSeen(overlays.contextPad.has_value());
+    if (!pad_->isVisible()) update();
+    pad_->show();
+    pad_->raise();
+  } else {
+    hideOverlay(pad_);
+  }
+
+  // The replace menu, shown instead of the pad.
+  if (overlays.replaceMenu) {
+    if (!replaceMenu_) {
+      replaceMenu_ = new MenuPopoverWidget(false, this);
+      replaceMenu_->installEventFilter(this);
+      connect(replaceMenu_, &MenuPopoverWidget::rowTriggered, this, [this](const QString& type) {
+        if (!editor_ || !editor_->replaceMenuState()) return;
+        const std::string id = editor_->replaceMenuState()->id;
+        applyReplaceType(*editor_, id, type.toStdString());
+        setFocus(Qt::OtherFocusReason);
+        syncWithEditor();
+      });
+      connect(replaceMenu_, &MenuPopoverWidget::closeRequested, this, [this] {
+        if (!editor_) return;
+        closeReplaceMenu(*editor_);
+        setFocus(Qt::OtherFocusReason);
+        syncWithEditor();
+      });
+    }
+    const bool opening = !replaceMenu_->isVisible() || replaceMenu_->forId() != overlays.replaceMenu->forId;
+    replaceMenu_->apply(*overlays.replaceMenu);
+    replaceMenu_->show();
+    replaceMenu_->raise();
+    if (opening) {
+      update();
+      // The menu takes the keyboard: the arrows walk its rows.
+      if (!replaceMenu_->rows().empty()) replaceMenu_->rows().front()->setFocus(Qt::PopupFocusReason);
+    }
+  } else {
+    hideOverlay(replaceMenu_);
+  }
+
+  // The create flyout of the palette.
+  if (overlays.createFlyout || (flyout_ && flyout_->holdsPointer())) {
+    if (!flyout_) {
+      flyout_ = new MenuPopoverWidget(true, this);
+      flyout_->installEventFilter(this);
+      connect(flyout_, &MenuPopoverWidget::rowTriggered, this, &CanvasWidget::flyoutRowTriggered);
+      connect(flyout_, &MenuPopoverWidget::rowPressed, this, &CanvasWidget::flyoutRowPressed);
+      connect(flyout_, &MenuPopoverWidget::rowMoved, this, [this](QPointF at, Qt::KeyboardModifiers modifiers) {
+        paletteCreateMoved(at, modifiers);
+        if (flyout_ && editor_ && editor_->paletteCreateDragState() && editor_->paletteCreateDragState()->started)
+          flyout_->markDragged();
+      });
+      connect(flyout_, &MenuPopoverWidget::rowReleased, this, &CanvasWidget::paletteCreateReleased);
+      connect(flyout_, &MenuPopoverWidget::closeRequested, this, [this] {
+        if (!editor_) return;
+        editor_->closeCreateFlyout();
+        setFocus(Qt::OtherFocusReason);
+        syncWithEditor();
+      });
+    }
+    if (overlays.createFlyout) {
+      const bool opening = !flyout_->isVisible() || flyout_->forId() != overlays.createFlyout->forId;
+      flyout_->apply(*overlays.createFlyout);
+      flyout_->show();
+      flyout_->raise();
+      if (opening) update();
+    }
+  } else {
+    hideOverlay(flyout_);
+  }
+
+  // The object-style popover of the command dock.
+  if (overlays.stylePopover) {
+    if (!style_) {
+      style_ = new StylePopoverWidget(this);
+      style_->installEventFilter(this);
+      connect(style_, &StylePopoverWidget::swatchClicked, this, [this](int number) { applySwatch(styleIds_, number); });
+      connect(style_, &StylePopoverWidget::closeRequested, this, [this] {
+        if (!editor_) return;
+        closeCommandPopover(*editor_);
+        setFocus(Qt::OtherFocusReason);
+        syncWithEditor();
+      });
+    }
+    styleIds_ = overlays.stylePopover->ids;
+    const bool opening = !style_->isVisible();
+    style_->apply(*overlays.stylePopover);
+    style_->show();
+    style_->raise();
+    if (opening) update();
+  } else {
+    hideOverlay(style_);
+  }
+}
+
+void CanvasWidget::applySwatch(const std::vector<std::string>& ids, int number) {
+  if (!editor_) return;
+  applySelectionColor(*editor_, ids, number);
+  syncWithEditor();
+}
+
+void CanvasWidget::padAction(const QString& action) {
+  if (!editor_) return;
+  handleContextAction(*editor_, action.toStdString());
+  syncWithEditor();
+}
+
+void CanvasWidget::padDragPressed(const QString& action, QPointF at, Qt::KeyboardModifiers modifiers) {
+  if (!editor_ || !isEnabled()) return;
+  const PointerInput press = pointerInput(at, PointerButton::Left, modifiers);
+  if (action == QLatin1String("connect")) {
+    editor_->startContextConnectDrag(press);
+  } else {
+    editor_->startContextAppendDrag(press, action.toStdString());
+  }
+  syncWithEditor();
+}
+
+void CanvasWidget::padDragMoved(QPointF at, Qt::KeyboardModifiers modifiers) {
+  if (!editor_ || !editor_->pointerDragActive()) return;
+  pointerAt_ = at;
+  takeOutcome(editor_->pointerMove(pointerInput(at, PointerButton::Left, modifiers)));
+  const bool started = (editor_->appendDragState() && editor_->appendDragState()->started) ||
+                       (editor_->connectDragState() && editor_->connectDragState()->moved);
+  if (started && pad_) pad_->markDragged();
+  // The ghost follows the pointer.
+  const QRect ghost = appendGhostRect(editor_);
+  if (ghost != ghostRect_) {
+    update(ghostRect_.adjusted(-2, -2, 2, 2));
+    update(ghost.adjusted(-2, -2, 2, 2));
+    ghostRect_ = ghost;
+  }
+}
+
+void CanvasWidget::padDragReleased(QPointF at, Qt::KeyboardModifiers modifiers) {
+  if (!editor_ || !editor_->pointerDragActive()) {
+    syncWithEditor();
+    return;
+  }
+  PointerInput input = pointerInput(at, PointerButton::Left, modifiers);
+  // A drop back on a floating control connects or appends nothing.
+  if (overlayAt(at)) input.clientX = -1;
+  takeOutcome(editor_->pointerUp(input));
+  update(ghostRect_.adjusted(-2, -2, 2, 2));
+  ghostRect_ = {};
+}
+
+void CanvasWidget::flyoutRowTriggered(const QString& value) {
+  if (!editor_) return;
+  const std::string kind = editor_->createFlyout();
+  if (const std::optional<CreateToolDescriptor> descriptor = createFlyoutDescriptor(kind, value.toStdString()))
+    editor_->armCreateTool(*descriptor);
+  setFocus(Qt::OtherFocusReason);
+  syncWithEditor();
+}
+
+void CanvasWidget::flyoutRowPressed(const QString& value, QPointF at, Qt::KeyboardModifiers modifiers) {
+  if (!editor_ || !isEnabled()) return;
+  const std::optional<CreateToolDescriptor> descriptor =
+      createFlyoutDescriptor(editor_->createFlyout(), value.toStdString());
+  if (!descriptor) return;
+  editor_->startPaletteCreateDrag(pointerInput(at, PointerButton::Left, modifiers), *descriptor);
+  syncWithEditor();
 }
 
 }  // namespace varno

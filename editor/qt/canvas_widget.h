@@ -21,8 +21,12 @@ namespace varno {
 class BpmnEditor;
 struct DrawingSurface;
 class CommandDockWidget;
+class ContextPadWidget;
+struct EditorOverlaysModel;
 class DockPaletteWidget;
 class ExportPopoverWidget;
+class MenuPopoverWidget;
+class StylePopoverWidget;
 struct PointerInput;
 struct PointerOutcome;
 
@@ -69,6 +73,12 @@ class CanvasWidget : public QWidget {
   DockPaletteWidget* dockPalette() const { return palette_; }
   // The export popover, or null while it is closed.
   ExportPopoverWidget* exportPopover() const;
+  // The context pad, the replace menu, the create flyout and the style popover, or null while
+  // they are not shown.
+  ContextPadWidget* contextPad() const;
+  MenuPopoverWidget* replaceMenu() const;
+  MenuPopoverWidget* createFlyout() const;
+  StylePopoverWidget* stylePopover() const;
   // Offers a key press to the editor's shortcuts (from the canvas or from anywhere in the
   // window, `fromTextField` when it was typed into a text input); answers whether the editor took
   // it (the event is then accepted and its default action suppressed).
@@ -117,6 +127,17 @@ class CanvasWidget : public QWidget {
   void paletteCreatePressed(const QString& action, QPointF at, Qt::KeyboardModifiers modifiers);
   void paletteCreateMoved(QPointF at, Qt::KeyboardModifiers modifiers);
   void paletteCreateReleased(QPointF at, Qt::KeyboardModifiers modifiers);
+  // The context pad, the replace menu, the create flyout and the style popover.
+  void syncPopovers(const EditorOverlaysModel& overlays);
+  void padAction(const QString& action);
+  void applySwatch(const std::vector<std::string>& ids, int number);
+  void padDragPressed(const QString& action, QPointF at, Qt::KeyboardModifiers modifiers);
+  void padDragMoved(QPointF at, Qt::KeyboardModifiers modifiers);
+  void padDragReleased(QPointF at, Qt::KeyboardModifiers modifiers);
+  void flyoutRowTriggered(const QString& value);
+  void flyoutRowPressed(const QString& value, QPointF at, Qt::KeyboardModifiers modifiers);
+  // Gives the keyboard back to the drawing when a control that had it goes away.
+  void hideOverlay(QWidget* overlay);
   // The brand logo, loaded again only when the editor names another one.
   const QImage& logo() const;
 
@@ -129,6 +150,12 @@ class CanvasWidget : public QWidget {
   CommandDockWidget* dock_ = nullptr;
   DockPaletteWidget* palette_ = nullptr;
   ExportPopoverWidget* popover_ = nullptr;
+  ContextPadWidget* pad_ = nullptr;
+  MenuPopoverWidget* replaceMenu_ = nullptr;
+  MenuPopoverWidget* flyout_ = nullptr;
+  StylePopoverWidget* style_ = nullptr;
+  std::vector<std::string> styleIds_;
+  QRect ghostRect_;  // where the append ghost was last painted  // what the style popover's swatches colour
 
   // What was last shown, to repaint only on change.
   PreparedScene prepared_;
