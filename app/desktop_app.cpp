@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include "editor/core/bpmn_editor.h"
 #include "editor/model/diagram_model.h"
 #include "editor/qt/canvas_widget.h"
 #include "host/startup.h"
@@ -58,6 +59,16 @@ DesktopApp::DesktopApp(DesktopOptions options)
   canvas_->setLinkHandler([this](const std::string& url) { return controller_->openExternalLink(url); });
   window_->setLinkHandler([this](const std::string& url) { controller_->openExternalLink(url); });
   window_->setCloseHandler([this] { return controller_->handleCloseRequest(); });
+  // Presses elsewhere in the window that its widgets leave go to the editor's shortcuts, and
+  // cut requests nothing took to the editor's cut.
+  window_->setPageKeyHandler(
+      [this](QKeyEvent* event, bool fromTextField) { return canvas_->handleEditorKey(event, fromTextField); });
+  window_->setPageCutHandler([this](bool fromTextField) {
+    BpmnEditor* editor = canvas_->editor();
+    if (!editor || !editor->handleCutEvent(fromTextField)) return false;
+    canvas_->syncWithEditor();
+    return true;
+  });
 }
 
 DesktopApp::~DesktopApp() {

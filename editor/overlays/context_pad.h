@@ -51,9 +51,16 @@ std::vector<std::vector<std::string>> contextPadGroups(const std::vector<std::st
 std::string contextActionLabel(std::string_view action);
 std::string contextActionIcon(std::string_view action);
 
+// One entry of the "result" of a multi-selection delete in "contextPad.action".
+struct ContextPadRemoval {
+  std::string id;
+  bool removed = true;
+  friend bool operator==(const ContextPadRemoval&, const ContextPadRemoval&) = default;
+};
+
 // What performing a pad action asks of the platform layer besides the model change.
 struct ContextActionResult {
-  bool performed = false;   // the action was known for the target and ran
+  bool performed = false;   // the action was offered for the target and ran ("replace": a menu opened)
   std::string openRename;   // "rename": the id whose rename field to open
   std::string openLink;     // "link-end": the end event whose link editor to open
 };
@@ -115,7 +122,9 @@ struct ContextPadModel {
   std::string contextFor;  // the target id
   OverlayTarget target;
   std::vector<PadGroupModel> groups;
-  std::vector<Bounds> dividers;  // relative to the pad, one on the right of each group but the last
+  // Relative to the pad: one on the right of each group that something follows (the next group
+  // or the colour panel).
+  std::vector<Bounds> dividers;
   std::optional<ColorPanelModel> colors;
   Bounds rect;  // relative to the shell's top-left corner
 };
@@ -125,6 +134,9 @@ struct ContextPadModel {
 std::optional<ContextPadModel> contextPadModel(const BpmnEditor& editor, const OverlayTarget& target,
                                                double shellWidth, double shellHeight,
                                                const std::vector<Bounds>& avoid);
+
+// A rectangle of the drawing (diagram units) in shell pixels (relative to the canvas).
+Bounds shellRectForDiagramBounds(const BpmnEditor& editor, const Bounds& bounds);
 
 // The colour panel laid out at the origin (used by the pad and the style popover).
 ColorPanelModel colorPanelModel();

@@ -26,8 +26,9 @@ constexpr PaletteEntry kToolEntries[] = {
     {"connect", "Global connect", "connect"},
 };
 
-// The buttons with a type choice place the choice's usual type until the choice menus exist:
-// a start event, a task named "New Task" and an exclusive gateway.
+// The buttons with a type choice open their flyout on a click; their descriptor (the choice's
+// usual type: a start event, a task named "New Task", an exclusive gateway) marks them as the
+// current create button while a shape of their kind is armed.
 constexpr PaletteEntry kCreateEntries[] = {
     {"create-event", "Create event", "startEvent", "startEvent", "Start", "Start event", "event"},
     {"create-task", "Create task", "task", "task", "New Task", "Task", "task"},
@@ -146,16 +147,21 @@ bool runDockPaletteClick(BpmnEditor& editor, std::string_view action) {
     editor.setActiveTool(action);
     return true;
   }
-  const std::optional<CreateToolDescriptor> descriptor = paletteCreateDescriptor(action);
-  if (!descriptor) return false;
-  editor.armCreateTool(*descriptor);
+  const PaletteEntry* entry = createEntry(action);
+  if (!entry) return false;
+  if (!entry->flyout.empty()) {
+    editor.openCreateFlyout(entry->flyout);
+    return true;
+  }
+  editor.armCreateTool(descriptorOf(*entry));
   return true;
 }
 
 bool startDockPaletteDrag(BpmnEditor& editor, std::string_view action, const PointerInput& press) {
-  const std::optional<CreateToolDescriptor> descriptor = paletteCreateDescriptor(action);
-  if (!descriptor) return false;
-  editor.startPaletteCreateDrag(press, *descriptor);
+  const PaletteEntry* entry = createEntry(action);
+  // The buttons with a type choice drag nothing: their flyout's rows do.
+  if (!entry || !entry->flyout.empty()) return false;
+  editor.startPaletteCreateDrag(press, descriptorOf(*entry));
   return true;
 }
 

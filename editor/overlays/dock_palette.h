@@ -78,12 +78,13 @@ bool isPaletteToolAction(std::string_view action);
 // The descriptor a create button places, or none for a tool or an unknown action.
 std::optional<CreateToolDescriptor> paletteCreateDescriptor(std::string_view action);
 
-// Performs a click on a palette button: a tool button sets its tool, a create button arms the
-// create tool with its descriptor. Answers whether the action was known.
+// Performs a click on a palette button: a tool button sets its tool (closing an open flyout),
+// a create button with a type choice opens its flyout (editor.openCreateFlyout), any other
+// create button arms the create tool with its descriptor. Answers whether the action was known.
 bool runDockPaletteClick(BpmnEditor& editor, std::string_view action);
 
-// A press on a create button at `press` (canvas pixels): starts the palette drag of its
-// descriptor. Answers whether a drag was started.
+// A press on a create button without a type choice at `press` (canvas pixels): starts the
+// palette drag of its descriptor. Answers whether a drag was started.
 bool startDockPaletteDrag(BpmnEditor& editor, std::string_view action, const PointerInput& press);
 
 }  // namespace varno

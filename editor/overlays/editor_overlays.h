@@ -14,6 +14,9 @@ namespace varno {
 
 class BpmnEditor;
 
+// Width of the style popover in screen pixels.
+inline constexpr double kStylePopoverWidth = 140;
+
 // The object-style variant of the command popover: the colour panel for the multi-selection or
 // the selected element.
 struct StylePopoverModel {

@@ -70,6 +70,10 @@ struct MenuPopoverModel {
   Bounds rect;           // relative to the shell's top-left corner
 };
 
+// Lays a menu's title and rows out (each row `rowHeight` high) and sizes it: 288 px wide, at
+// most `maxHeight` high (then its content scrolls). Leaves the menu's place (rect.x, rect.y) alone.
+void layoutMenuPopover(MenuPopoverModel& menu, double rowHeight, double maxHeight);
+
 // The open replace menu (from the editor's replaceMenuState) for an element that still exists,
 // placed beside it with gap 12 keeping clear of `avoid`; none otherwise.
 std::optional<MenuPopoverModel> replaceMenuModel(const BpmnEditor& editor, double shellWidth, double shellHeight,

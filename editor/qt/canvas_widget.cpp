@@ -23,6 +23,7 @@
 #include "editor/qt/context_pad_widget.h"
 #include "editor/qt/dock_palette_widget.h"
 #include "editor/qt/export_popover_widget.h"
+#include "editor/qt/key_input.h"
 #include "editor/qt/menu_popover_widget.h"
 #include "editor/qt/overlay_buttons.h"
 #include "editor/qt/style_popover_widget.h"
@@ -443,30 +444,19 @@ void CanvasWidget::takeOutcome(const PointerOutcome& outcome) {
 bool CanvasWidget::overlayAt(QPointF at) const { return childAt(at.toPoint()) != nullptr; }
 
 void CanvasWidget::keyPressEvent(QKeyEvent* event) {
-  if (!handleEditorKey(event)) QWidget::keyPressEvent(event);
+  // A key a text field inside the canvas left (Escape in the link editor's field) is not the
+  // drawing's.
+  if (!handleEditorKey(event, isTextInputWidget(QApplication::focusWidget()))) QWidget::keyPressEvent(event);
 }
 
 bool CanvasWidget::handleEditorKey(QKeyEvent* event, bool fromTextField) {
   if (!editor_) return false;
-  KeyInput key;
-  const Qt::KeyboardModifiers mods = event->modifiers();
-  key.ctrl = mods.testFlag(Qt::ControlModifier);
-  key.meta = mods.testFlag(Qt::MetaModifier);
-  key.shift = mods.testFlag(Qt::ShiftModifier);
-  key.alt = mods.testFlag(Qt::AltModifier);
+  KeyInput key = keyInputOf(*event);
   key.fromTextField = fromTextField;
-  const int code = event->key();
-  if (code == Qt::Key_Escape) {
-    key.key = "Escape";
-  } else if (code == Qt::Key_Delete) {
-    key.key = "Delete";
-  } else if (code == Qt::Key_Backspace) {
-    key.key = "Backspace";
-  } else if (code >= Qt::Key_A && code <= Qt::Key_Z) {
-    // With Ctrl held the event's text is a control character: name the letter from the key.
-    key.key = std::string(1, static_cast<char>('a' + (code - Qt::Key_A)));
-  }
-  if (key.key.empty() || !editor_->handleKeyboardShortcut(key)) return false;
+  bool taken = !key.key.empty() && editor_->handleKeyboardShortcut(key);
+  // A cut request of the platform (Shift+Delete) that no shortcut above took.
+  if (!taken && event->matches(QKeySequence::Cut)) taken = editor_->handleCutEvent(fromTextField);
+  if (!taken) return false;
   event->accept();
   syncWithEditor();
   return true;
@@ -577,7 +567,7 @@ void CanvasWidget::syncPopovers(const EditorOverlaysModel& overlays) {
     if (!replaceMenu_) {
       replaceMenu_ = new MenuPopoverWidget(false, this);
       replaceMenu_->installEventFilter(this);
-      connect(replaceMenu_, &MenuPopoverWidget::rowTriggered, this, [this](const QString& type) {
+      connect(replaceMenu_, &MenuPopoverWidget::rowTriggered, this, [this](const QString& type, int) {
         if (!editor_ || !editor_->replaceMenuState()) return;
         const std::string id = editor_->replaceMenuState()->id;
         applyReplaceType(*editor_, id, type.toStdString());
@@ -609,8 +599,12 @@ void CanvasWidget::syncPopovers(const EditorOverlaysModel& overlays) {
     if (!flyout_) {
       flyout_ = new MenuPopoverWidget(true, this);
       flyout_->installEventFilter(this);
-      connect(flyout_, &MenuPopoverWidget::rowTriggered, this, &CanvasWidget::flyoutRowTriggered);
-      connect(flyout_, &MenuPopoverWidget::rowPressed, this, &CanvasWidget::flyoutRowPressed);
+      connect(flyout_, &MenuPopoverWidget::rowTriggered, this,
+              [this](const QString&, int index) { flyoutRowTriggered(index); });
+      connect(flyout_, &MenuPopoverWidget::rowPressed, this,
+              [this](const QString&, int index, QPointF at, Qt::KeyboardModifiers modifiers) {
+                flyoutRowPressed(index, at, modifiers);
+              });
       connect(flyout_, &MenuPopoverWidget::rowMoved, this, [this](QPointF at, Qt::KeyboardModifiers modifiers) {
         paletteCreateMoved(at, modifiers);
         if (flyout_ && editor_ && editor_->paletteCreateDragState() && editor_->paletteCreateDragState()->started)
@@ -711,19 +705,28 @@ void CanvasWidget::padDragReleased(QPointF at, Qt::KeyboardModifiers modifiers) 
   ghostRect_ = {};
 }
 
-void CanvasWidget::flyoutRowTriggered(const QString& value) {
+namespace {
+
+// The entry of the open flyout's row (rows of one type share their value, so the place counts).
+std::optional<CreateToolDescriptor> flyoutEntry(const BpmnEditor& editor, int index) {
+  const std::vector<CreateToolDescriptor> entries = createFlyoutEntries(editor.createFlyout());
+  if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) return std::nullopt;
+  return entries[static_cast<std::size_t>(index)];
+}
+
+}  // namespace
+
+void CanvasWidget::flyoutRowTriggered(int index) {
   if (!editor_) return;
-  const std::string kind = editor_->createFlyout();
-  if (const std::optional<CreateToolDescriptor> descriptor = createFlyoutDescriptor(kind, value.toStdString()))
+  if (const std::optional<CreateToolDescriptor> descriptor = flyoutEntry(*editor_, index))
     editor_->armCreateTool(*descriptor);
   setFocus(Qt::OtherFocusReason);
   syncWithEditor();
 }
 
-void CanvasWidget::flyoutRowPressed(const QString& value, QPointF at, Qt::KeyboardModifiers modifiers) {
+void CanvasWidget::flyoutRowPressed(int index, QPointF at, Qt::KeyboardModifiers modifiers) {
   if (!editor_ || !isEnabled()) return;
-  const std::optional<CreateToolDescriptor> descriptor =
-      createFlyoutDescriptor(editor_->createFlyout(), value.toStdString());
+  const std::optional<CreateToolDescriptor> descriptor = flyoutEntry(*editor_, index);
   if (!descriptor) return;
   editor_->startPaletteCreateDrag(pointerInput(at, PointerButton::Left, modifiers), *descriptor);
   syncWithEditor();

@@ -134,8 +134,8 @@ class CanvasWidget : public QWidget {
   void padDragPressed(const QString& action, QPointF at, Qt::KeyboardModifiers modifiers);
   void padDragMoved(QPointF at, Qt::KeyboardModifiers modifiers);
   void padDragReleased(QPointF at, Qt::KeyboardModifiers modifiers);
-  void flyoutRowTriggered(const QString& value);
-  void flyoutRowPressed(const QString& value, QPointF at, Qt::KeyboardModifiers modifiers);
+  void flyoutRowTriggered(int index);
+  void flyoutRowPressed(int index, QPointF at, Qt::KeyboardModifiers modifiers);
   // Gives the keyboard back to the drawing when a control that had it goes away.
   void hideOverlay(QWidget* overlay);
   // The brand logo, loaded again only when the editor names another one.

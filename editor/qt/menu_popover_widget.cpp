@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
 #include <cmath>
 
 #include "editor/qt/overlay_buttons.h"
@@ -97,7 +98,8 @@ void MenuPopoverWidget::rowClicked(OverlayMenuRow* row) {
   const bool swallowed = rowDrags_ && dragged_;
   dragged_ = false;
   if (swallowed) return;
-  emit rowTriggered(QString::fromStdString(row->value()));
+  const auto place = std::find(rows_.begin(), rows_.end(), row);
+  emit rowTriggered(QString::fromStdString(row->value()), static_cast<int>(place - rows_.begin()));
 }
 
 bool MenuPopoverWidget::eventFilter(QObject* watched, QEvent* event) {
@@ -114,7 +116,9 @@ bool MenuPopoverWidget::eventFilter(QObject* watched, QEvent* event) {
       if (mouse->button() != Qt::LeftButton) break;
       pressed_ = row;
       dragged_ = false;
-      emit rowPressed(QString::fromStdString(row->value()), at, mouse->modifiers());
+      emit rowPressed(QString::fromStdString(row->value()),
+                      static_cast<int>(std::find(rows_.begin(), rows_.end(), row) - rows_.begin()), at,
+                      mouse->modifiers());
       break;
     case QEvent::MouseMove:
       if (pressed_ == row && mouse->buttons().testFlag(Qt::LeftButton)) emit rowMoved(at, mouse->modifiers());

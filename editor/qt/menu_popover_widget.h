@@ -35,8 +35,9 @@ class MenuPopoverWidget : public QFrame {
   void markDragged();
 
  signals:
-  void rowTriggered(const QString& value);
-  void rowPressed(const QString& value, QPointF at, Qt::KeyboardModifiers modifiers);
+  // `index` is the row's place in the menu (rows may share a value).
+  void rowTriggered(const QString& value, int index);
+  void rowPressed(const QString& value, int index, QPointF at, Qt::KeyboardModifiers modifiers);
   void rowMoved(QPointF at, Qt::KeyboardModifiers modifiers);
   void rowReleased(QPointF at, Qt::KeyboardModifiers modifiers);
   void closeRequested();

@@ -1,9 +1,11 @@
 #include "shell/qt/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
@@ -11,6 +13,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "editor/qt/key_input.h"
 #include "shell/qt/about_dialog.h"
 #include "shell/qt/brand_mark.h"
 #include "shell/qt/dirty_dialog.h"
@@ -277,8 +280,15 @@ void MainWindow::setLinkHandler(std::function<void(const std::string& url)> hand
 
 void MainWindow::installShellKeys(std::function<bool()> busy, std::function<void(DocumentCommand)> run) {
   delete keys_;
-  keys_ = new ShellKeyFilter(*this, std::move(busy), std::move(run));
+  keys_ = new ShellKeyFilter(*this, std::move(busy));
+  runFileCommand_ = std::move(run);
 }
+
+void MainWindow::setPageKeyHandler(std::function<bool(QKeyEvent*, bool)> handler) {
+  pageKeyHandler_ = std::move(handler);
+}
+
+void MainWindow::setPageCutHandler(std::function<bool(bool)> handler) { pageCutHandler_ = std::move(handler); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (closeHandler_ && !closeHandler_()) {
@@ -299,6 +309,40 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == busyShield_ || busyShield_->isVisible()) placeBusyShield();
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::event(QEvent* event) {
+  // A file shortcut that no widget claimed for itself is the window's: accepting its override
+  // lets the press come through to keyPressEvent instead of firing a shortcut of the platform.
+  if (event->type() == QEvent::ShortcutOverride && runFileCommand_ &&
+      fileShortcut(keyChordOf(static_cast<const QKeyEvent&>(*event)))) {
+    event->accept();
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  // Key presses are sent to the focus widget and come up to the window unless taken on the way.
+  QWidget* origin = QApplication::focusWidget();
+  if (!origin || origin->window() != this) origin = focusWidget();
+  const bool fromTextField = origin && isTextInputWidget(origin);
+  if (pageKeyHandler_ && pageKeyHandler_(event, fromTextField)) {
+    event->accept();
+    return;
+  }
+  if (pageCutHandler_ && event->matches(QKeySequence::Cut) && pageCutHandler_(fromTextField)) {
+    event->accept();
+    return;
+  }
+  if (runFileCommand_) {
+    if (const std::optional<DocumentCommand> command = fileShortcut(keyChordOf(*event))) {
+      event->accept();  // the combination's default action is suppressed
+      runFileCommand_(*command);
+      return;
+    }
+  }
+  QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::placeBusyShield() {

@@ -37,14 +37,25 @@ class MainWindow : public QMainWindow {
   void setCloseHandler(std::function<bool()> handler);
   // Receives the address of a link clicked in the About dialog.
   void setLinkHandler(std::function<void(const std::string& url)> handler);
-  // Installs the busy guard and the file shortcuts ahead of every other key handler of the
-  // window; `busy` tells whether an operation runs, `run` starts a file command.
+  // Installs the shell's keys: the busy guard ahead of every other key handler of the window
+  // (`busy` tells whether an operation runs), and the file shortcuts after the page's own
+  // handlers (`run` starts a file command).
   void installShellKeys(std::function<bool()> busy, std::function<void(DocumentCommand)> run);
+  // The page's handler of key presses the focused widget left (answers whether it took the
+  // press); `fromTextField` when the press was typed into a text input. Presses on the canvas
+  // are the canvas's own: they come here only when it did not take them.
+  void setPageKeyHandler(std::function<bool(QKeyEvent* event, bool fromTextField)> handler);
+  // The page's handler of cut requests (QKeySequence::Cut) that nothing took before.
+  void setPageCutHandler(std::function<bool(bool fromTextField)> handler);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+  // Presses that reach the window were left by the focused widget: the page's handlers, then
+  // the file shortcuts.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QWidget* buildHeader();
@@ -59,6 +70,9 @@ class MainWindow : public QMainWindow {
   AboutDialog* about_ = nullptr;
   std::function<bool()> closeHandler_;
   ShellKeyFilter* keys_ = nullptr;
+  std::function<void(DocumentCommand)> runFileCommand_;
+  std::function<bool(QKeyEvent*, bool)> pageKeyHandler_;
+  std::function<bool(bool)> pageCutHandler_;
   std::unique_ptr<QtAppUi> ui_;
 };
 

@@ -5,33 +5,24 @@
 #include <QKeySequence>
 #include <QWidget>
 
+#include "editor/qt/key_input.h"
+
 namespace varno {
 
 KeyChord keyChordOf(const QKeyEvent& event) {
-  KeyChord chord;
-  const Qt::KeyboardModifiers mods = event.modifiers();
-  chord.ctrl = mods.testFlag(Qt::ControlModifier);
-  chord.meta = mods.testFlag(Qt::MetaModifier);
-  chord.alt = mods.testFlag(Qt::AltModifier);
-  chord.shift = mods.testFlag(Qt::ShiftModifier);
-  const int key = event.key();
-  if (key == Qt::Key_Delete) {
-    chord.key = "Delete";
-  } else if (key == Qt::Key_Backspace) {
-    chord.key = "Backspace";
-  } else if (key >= Qt::Key_A && key <= Qt::Key_Z) {
-    // With Ctrl held the event's text is a control character: name the letter from the key.
-    chord.key = std::string(1, static_cast<char>((chord.shift ? 'A' : 'a') + (key - Qt::Key_A)));
-  } else {
+  const KeyInput input = keyInputOf(event);
+  KeyChord chord{.key = input.key, .ctrl = input.ctrl, .meta = input.meta, .alt = input.alt, .shift = input.shift};
+  if (chord.key.size() == 1 && chord.shift) {
+    chord.key[0] = static_cast<char>(chord.key[0] - 'a' + 'A');  // a letter as typed
+  } else if (chord.key.empty()) {
     const QString text = event.text();
     if (!text.isEmpty() && text.at(0).isPrint()) chord.key = text.toStdString();
   }
   return chord;
 }
 
-ShellKeyFilter::ShellKeyFilter(QWidget& window, std::function<bool()> busy,
-                               std::function<void(DocumentCommand)> run)
-    : QObject(&window), window_(window), busy_(std::move(busy)), run_(std::move(run)) {
+ShellKeyFilter::ShellKeyFilter(QWidget& window, std::function<bool()> busy)
+    : QObject(&window), window_(window), busy_(std::move(busy)) {
   qApp->installEventFilter(this);
 }
 
@@ -42,19 +33,11 @@ bool ShellKeyFilter::eventFilter(QObject* watched, QEvent* event) {
   if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != &window_) return false;
-
   const auto& key = static_cast<const QKeyEvent&>(*event);
-  const KeyChord chord = keyChordOf(key);
-  if (busy_ && busy_() && (swallowedWhileBusy(chord) || key.matches(QKeySequence::Cut))) {
-    // Accepting the shortcut override keeps window shortcuts from firing; the press that
-    // follows is swallowed here too.
-    event->accept();
-    return true;
-  }
-  const std::optional<DocumentCommand> command = fileShortcut(chord);
-  if (!command) return false;
+  if (!busy_ || !busy_() || !(swallowedWhileBusy(keyChordOf(key)) || key.matches(QKeySequence::Cut))) return false;
+  // Accepting the shortcut override keeps window shortcuts from firing; the press that follows
+  // is swallowed here too, before the focused widget sees it.
   event->accept();
-  if (type == QEvent::KeyPress && run_) run_(*command);
   return true;
 }
 

@@ -204,5 +204,24 @@ TEST(DockPalette, ClicksSetToolsAndArmTheCreateTool) {
   EXPECT_FALSE(paletteCreateDescriptor("hand"));
 }
 
+TEST(DockPalette, ButtonsWithATypeChoiceOpenTheirFlyout) {
+  PaletteFixture f;
+  for (std::string_view kind : {"event", "task", "gateway"}) {
+    const std::string action = "create-" + std::string(kind);
+    SCOPED_TRACE(action);
+    EXPECT_TRUE(runDockPaletteClick(*f.editor, action));
+    EXPECT_EQ(f.editor->createFlyout(), kind);
+    EXPECT_EQ(f.editor->getActiveTool(), "select");  // nothing armed
+    EXPECT_FALSE(startDockPaletteDrag(*f.editor, action, PointerInput{}));
+    EXPECT_FALSE(f.editor->paletteCreateDragState());
+  }
+  // The other create buttons arm on a click (closing the flyout) and drag on a press.
+  EXPECT_TRUE(runDockPaletteClick(*f.editor, "create-note"));
+  EXPECT_EQ(f.editor->createFlyout(), "");
+  EXPECT_EQ(f.editor->createToolAction(), "create-note");
+  EXPECT_TRUE(startDockPaletteDrag(*f.editor, "create-data-store", PointerInput{}));
+  EXPECT_TRUE(f.editor->paletteCreateDragState());
+}
+
 }  // namespace
 }  // namespace varno

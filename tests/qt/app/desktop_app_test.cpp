@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,7 +20,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "editor/core/bpmn_editor.h"
 #include "editor/core/modeling.h"
+#include "editor/qt/canvas_widget.h"
 #include "shell/qt/main_window.h"
 
 namespace varno {
@@ -184,6 +188,127 @@ TEST_F(DesktopAppTest, FileShortcutsDoNothingWhileAnOperationRuns) {
   QTest::keyClick(&app.window(), Qt::Key_S, Qt::ControlModifier);
   EXPECT_NE(readFile(document_).find("Đổi tên"), std::string::npos);
   EXPECT_FALSE(app.controller().state().dirty);
+}
+
+// A text field with a use of its own for Ctrl+S.
+class ClaimingLineEdit : public QLineEdit {
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_S && event->modifiers() == Qt::ControlModifier) return event->accept();
+    QLineEdit::keyPressEvent(event);
+  }
+};
+
+// Gives `widget` the keyboard focus and types the key into it.
+void typeInto(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  widget->setFocus();
+  QTest::keyClick(widget, key, mods);
+}
+
+TEST_F(DesktopAppTest, FileShortcutsRunUnlessTheFocusedFieldTakesTheKey) {
+  DesktopApp app({.args = {document_}, .workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_});
+  ASSERT_TRUE(app.start());
+  auto* field = new ClaimingLineEdit();
+  field->setParent(app.window().centralWidget());
+  field->show();
+  struct Case {
+    const char* name;
+    QWidget* focus;
+    bool saves;
+  } const cases[] = {
+      {"field taking Ctrl+S", field, false},
+      {"command bar button", button(app, "export-svg-button"), true},
+      {"canvas", &app.canvas(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("Tên ") + c.name;
+    rename(app, name);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.controller().state().dirty; }));
+    typeInto(c.focus, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(readFile(document_).find(name) != std::string::npos, c.saves);
+    EXPECT_EQ(app.controller().state().dirty, !c.saves);
+  }
+  EXPECT_EQ(dialogs_.calls, 0) << "Save writes back without asking";
+}
+
+TEST_F(DesktopAppTest, EditorKeysComeFromTheWholeWindowButNotFromTextFields) {
+  DesktopApp app({.args = {document_}, .workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_});
+  ASSERT_TRUE(app.start());
+  BpmnEditor& editor = app.controller().modeler();
+  auto* field = new QLineEdit(QStringLiteral("abc"), app.window().centralWidget());
+  field->show();
+  QWidget* save = button(app, "save-button");
+  editor.select(kTaskId);
+
+  typeInto(field, Qt::Key_Backspace);
+  EXPECT_EQ(field->text(), "ab");
+  EXPECT_NE(editor.model()->element(kTaskId), nullptr);
+  editor.setActiveTool("lasso");
+  typeInto(field, Qt::Key_Escape);  // the field leaves Escape, which comes from a text field
+  EXPECT_EQ(editor.getActiveTool(), "lasso");
+
+  typeInto(save, Qt::Key_Escape);
+  EXPECT_EQ(editor.getActiveTool(), "select");
+  typeInto(save, Qt::Key_Delete);
+  EXPECT_EQ(editor.model()->element(kTaskId), nullptr);
+  typeInto(save, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_NE(editor.model()->element(kTaskId), nullptr);
+}
+
+TEST_F(DesktopAppTest, EditingKeysDoNothingWhileAnOperationRuns) {
+  DesktopApp app({.args = {document_}, .workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_});
+  ASSERT_TRUE(app.start());
+  BpmnEditor& editor = app.controller().modeler();
+  rename(app, "Đổi tên");
+  const std::size_t steps = editor.history().size();
+  const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Delete, Qt::NoModifier},
+                                                            {Qt::Key_Backspace, Qt::NoModifier},
+                                                            {Qt::Key_Delete, Qt::ShiftModifier},
+                                                            {Qt::Key_X, Qt::ControlModifier},
+                                                            {Qt::Key_Z, Qt::ControlModifier}};
+  for (QWidget* focus : std::initializer_list<QWidget*>{&app.canvas(), button(app, "save-button")}) {
+    for (const auto& [key, mods] : keys) {
+      SCOPED_TRACE(QKeySequence(key | mods).toString().toStdString() + " on " + focus->objectName().toStdString());
+      editor.select(kTaskId);
+      focus->setFocus();
+      app.controller().runExclusive([&] {
+        QTest::keyClick(focus, key, mods);
+        return true;
+      });
+      ASSERT_NE(editor.model()->element(kTaskId), nullptr);
+      EXPECT_EQ(editor.model()->element(kTaskId)->name, "Đổi tên");
+      EXPECT_EQ(editor.history().size(), steps);
+    }
+  }
+  // Once the operation is over the same key undoes.
+  typeInto(&app.canvas(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_NE(editor.model()->element(kTaskId)->name, "Đổi tên");
+}
+
+TEST_F(DesktopAppTest, CutRequestsRemoveTheSelectionAsOneUndoStep) {
+  int removals = 0;
+  DesktopApp app({.args = {document_}, .workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_});
+  ASSERT_TRUE(app.start());
+  BpmnEditor& editor = app.controller().modeler();
+  for (const char* event : {"selection.cut", "selection.delete"})
+    editor.eventBus().on(event, [&removals](const EventPayload&) { ++removals; });
+  const QList<QKeySequence> requests = QKeySequence::keyBindings(QKeySequence::Cut);
+  ASSERT_FALSE(requests.isEmpty());
+  for (QWidget* focus : std::initializer_list<QWidget*>{&app.canvas(), button(app, "save-button")}) {
+    for (const QKeySequence& request : requests) {
+      SCOPED_TRACE(request.toString().toStdString() + " on " + focus->objectName().toStdString());
+      editor.select(kTaskId);
+      const std::size_t steps = editor.history().size();
+      removals = 0;
+      typeInto(focus, request[0].key(), request[0].keyboardModifiers());
+      EXPECT_EQ(editor.model()->element(kTaskId), nullptr);
+      EXPECT_EQ(editor.history().size(), steps + 1);
+      EXPECT_EQ(removals, 1);
+      ASSERT_TRUE(editor.undo());
+      EXPECT_NE(editor.model()->element(kTaskId), nullptr);
+    }
+  }
 }
 
 TEST_F(DesktopAppTest, ASecondLaunchHandsItsFileToTheRunningWindow) {

@@ -4,15 +4,19 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 
 #include "modal.h"
 #include "shell/qt/brand_mark.h"
 #include "shell/qt/qt_app_ui.h"
 #include "shell/qt/qt_text.h"
+#include "editor/qt/key_input.h"
 
 namespace varno {
 namespace {
@@ -207,6 +211,115 @@ TEST(BrandMarkTest, PaintsTheGreenTileWithTheWhiteRoute) {
   EXPECT_EQ(mark.pixelColor(44, 48), QColor(0x0f, 0x8f, 0x6f));   // inside the start circle
   EXPECT_EQ(mark.pixelColor(44, 33), QColor(Qt::white));          // on the start circle's ring
   EXPECT_EQ(mark.pixelColor(120, 62), QColor(Qt::white));         // the arrow head
+}
+
+// A text field with a use of its own for Ctrl+S.
+class ClaimingLineEdit : public QLineEdit {
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_S && event->modifiers() == Qt::ControlModifier) return event->accept();
+    QLineEdit::keyPressEvent(event);
+  }
+};
+
+// A window with a canvas and text fields whose key handlers log what reaches them, in order:
+// the page's key handler ("key Delete", "key Delete text" when typed into a text input; presses
+// of the modifier keys themselves left out), its cut handler ("cut", "cut text") and the file
+// commands ("Save", "SaveAs", "New", "Open").
+class WindowKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    canvas = new QWidget();
+    canvas->setFocusPolicy(Qt::StrongFocus);
+    window.setCanvas(canvas);
+    field = new QLineEdit(QStringLiteral("abc"), window.centralWidget());
+    claiming = new ClaimingLineEdit();
+    claiming->setParent(window.centralWidget());
+    window.installShellKeys([] { return false; }, [this](DocumentCommand c) { log.push_back(nameOf(c)); });
+    window.setPageKeyHandler([this](QKeyEvent* event, bool fromTextField) {
+      const int key = event->key();
+      const bool modifier = key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta;
+      if (!modifier) log.push_back("key " + keyInputOf(*event).key + (fromTextField ? " text" : ""));
+      return pageTakes;
+    });
+    window.setPageCutHandler([this](bool fromTextField) {
+      log.push_back(fromTextField ? "cut text" : "cut");
+      return true;
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  }
+
+  static std::string nameOf(DocumentCommand command) {
+    switch (command) {
+      case DocumentCommand::New: return "New";
+      case DocumentCommand::Open: return "Open";
+      case DocumentCommand::Save: return "Save";
+      case DocumentCommand::SaveAs: return "SaveAs";
+      default: return "other";
+    }
+  }
+  QWidget* target(const std::string& name) {
+    if (name == "canvas") return canvas;
+    if (name == "field") return field;
+    if (name == "claiming") return claiming;
+    return window.findChild<QWidget*>(QString::fromStdString(name));
+  }
+
+  MainWindow window;
+  QWidget* canvas = nullptr;
+  QLineEdit* field = nullptr;
+  QLineEdit* claiming = nullptr;
+  bool pageTakes = false;
+  std::vector<std::string> log;
+};
+
+TEST_F(WindowKeysTest, ThePageThenTheFileShortcutsGetWhatTheFocusedWidgetLeaves) {
+  struct Case {
+    const char* focus;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    bool pageTakes;
+    std::vector<std::string> log;
+  } const cases[] = {
+      {"save-button", Qt::Key_Delete, Qt::NoModifier, true, {"key Delete"}},
+      {"save-button", Qt::Key_S, Qt::ControlModifier, false, {"key s", "Save"}},
+      {"new-button", Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, false, {"key s", "SaveAs"}},
+      {"canvas", Qt::Key_O, Qt::ControlModifier, false, {"key o", "Open"}},
+      // The page's handlers come before the file shortcuts.
+      {"canvas", Qt::Key_S, Qt::ControlModifier, true, {"key s"}},
+      // A text field keeps the keys it uses, and the page learns where the others come from.
+      {"field", Qt::Key_Backspace, Qt::NoModifier, true, {}},
+      {"field", Qt::Key_Escape, Qt::NoModifier, false, {"key Escape text"}},
+      {"field", Qt::Key_N, Qt::ControlModifier, false, {"key n text", "New"}},
+      {"claiming", Qt::Key_S, Qt::ControlModifier, false, {}},
+      // A cut request the page's key handler leaves goes to its cut handler.
+      {"save-button", Qt::Key_Delete, Qt::ShiftModifier, false, {"key Delete", "cut"}},
+      {"save-button", Qt::Key_Delete, Qt::ShiftModifier, true, {"key Delete"}},
+      {"save-button", Qt::Key_Q, Qt::ControlModifier, false, {"key q"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.focus) + " " + QKeySequence(c.key | c.mods).toString().toStdString());
+    QWidget* focus = target(c.focus);
+    ASSERT_NE(focus, nullptr);
+    focus->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), focus);
+    log.clear();
+    pageTakes = c.pageTakes;
+    QTest::keyClick(focus, c.key, c.mods);
+    EXPECT_EQ(log, c.log);
+  }
+  EXPECT_EQ(field->text(), "ab") << "the field edited its own text";
+}
+
+TEST_F(WindowKeysTest, FileShortcutsTakeTheirKeysFromShortcutsOfTheWindow) {
+  int fired = 0;
+  auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &window);
+  QObject::connect(shortcut, &QShortcut::activated, [&fired] { ++fired; });
+  window.findChild<QWidget*>("open-button")->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(log, (std::vector<std::string>{"key s", "Save"}));
+  EXPECT_EQ(fired, 0);
 }
 
 }  // namespace

@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessibleWidget>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
+#include <QTextEdit>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
+#include "editor/qt/key_input.h"
 #include "shell/qt/main_window.h"
 
 namespace varno {
@@ -62,14 +71,14 @@ TEST_F(ShellKeyFilterTest, FileShortcutsRunTheirCommand) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     commands.clear();
-    recorder.keys.clear();
-    QTest::keyClick(&window, c.key, c.mods);
+    QKeyEvent press(QEvent::KeyPress, c.key, c.mods);
+    QApplication::sendEvent(&window, &press);
     if (c.command) {
       EXPECT_EQ(commands, std::vector<DocumentCommand>{*c.command});
-      EXPECT_TRUE(recorder.keys.empty()) << "the shortcut is consumed";
+      EXPECT_TRUE(press.isAccepted()) << "the shortcut is consumed";
     } else {
       EXPECT_TRUE(commands.empty());
-      EXPECT_EQ(recorder.keys, std::vector<int>{c.key});
+      EXPECT_FALSE(press.isAccepted());
     }
   }
 }
@@ -142,7 +151,8 @@ TEST(KeyChordTest, NamesTheKeyAsTypedWithItsModifiers) {
       {Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7f)), "Delete", false, false, false, false},
       {Qt::Key_Backspace, Qt::NoModifier, "\b", "Backspace", false, false, false, false},
       {Qt::Key_5, Qt::NoModifier, "5", "5", false, false, false, false},
-      {Qt::Key_Escape, Qt::NoModifier, QString(QChar(0x1b)), "", false, false, false, false},
+      {Qt::Key_Escape, Qt::NoModifier, QString(QChar(0x1b)), "Escape", false, false, false, false},
+      {Qt::Key_F2, Qt::NoModifier, QString(), "", false, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,6 +163,77 @@ TEST(KeyChordTest, NamesTheKeyAsTypedWithItsModifiers) {
     EXPECT_EQ(chord.alt, c.alt);
     EXPECT_EQ(chord.shift, c.shift);
   }
+}
+
+TEST(KeyInputTest, NamesTheKeyForTheEditorsShortcuts) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    QString text;
+    const char* name;
+    bool ctrl, meta, alt, shift;
+  } const cases[] = {
+      {Qt::Key_Z, Qt::ControlModifier, QString(QChar(0x1a)), "z", true, false, false, false},
+      {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QString(), "z", true, false, false, true},
+      {Qt::Key_Y, Qt::MetaModifier | Qt::AltModifier, "y", "y", false, true, true, false},
+      {Qt::Key_Escape, Qt::NoModifier, QString(QChar(0x1b)), "Escape", false, false, false, false},
+      {Qt::Key_Delete, Qt::ShiftModifier, QString(QChar(0x7f)), "Delete", false, false, false, true},
+      {Qt::Key_Backspace, Qt::NoModifier, "\b", "Backspace", false, false, false, false},
+      {Qt::Key_5, Qt::NoModifier, "5", "", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const KeyInput input = keyInputOf(QKeyEvent(QEvent::KeyPress, c.key, c.mods, c.text));
+    EXPECT_EQ(input.key, c.name);
+    EXPECT_EQ(input.ctrl, c.ctrl);
+    EXPECT_EQ(input.meta, c.meta);
+    EXPECT_EQ(input.alt, c.alt);
+    EXPECT_EQ(input.shift, c.shift);
+    EXPECT_FALSE(input.fromTextField);
+  }
+}
+
+// Gives widgets named "editable-text" the accessible role of editable text.
+QAccessibleInterface* editableTextRole(const QString&, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (!widget || widget->objectName() != "editable-text") return nullptr;
+  return new QAccessibleWidget(widget, QAccessible::EditableText);
+}
+
+TEST(KeyInputTest, TextInputsAndWhatLiesInsideThem) {
+  QAccessible::installFactory(editableTextRole);
+  QWidget window;
+  auto* readOnly = new QLineEdit(&window);
+  readOnly->setReadOnly(true);
+  auto* spin = new QSpinBox(&window);
+  auto* text = new QTextEdit(&window);
+  auto* editable = new QWidget(&window);
+  editable->setObjectName("editable-text");
+  auto* plain = new QWidget(&window);
+  auto* inWidget = new QPushButton(plain);
+  const std::pair<const char*, const QWidget*> textInputs[] = {
+      {"line edit", new QLineEdit(&window)},
+      {"read-only line edit", readOnly},
+      {"text edit", text},
+      {"text edit's viewport", text->viewport()},
+      {"plain text edit", new QPlainTextEdit(&window)},
+      {"combo box", new QComboBox(&window)},
+      {"spin box", spin},
+      {"spin box's field", spin->findChild<QLineEdit*>()},
+      {"editable text role", editable},
+  };
+  for (const auto& [name, widget] : textInputs) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE(isTextInputWidget(widget));
+  }
+  const std::pair<const char*, const QWidget*> others[] = {
+      {"window", &window}, {"plain widget", plain}, {"button", inWidget}, {"none", nullptr}};
+  for (const auto& [name, widget] : others) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(isTextInputWidget(widget));
+  }
+  QAccessible::removeFactory(editableTextRole);
 }
 
 }  // namespace
