@@ -268,6 +268,8 @@ void BpmnEditor::draw(const SceneUpdateHint* hint) {
 }
 
 void BpmnEditor::destroy() {
+  closeRenameEditor(false);
+  closeLinkEditor(false);
   panState_.reset();
   container_->empty();
   surface_.reset();

@@ -13,6 +13,8 @@ bool BpmnEditor::handleKeyboardShortcut(const KeyInput& key) {
       replaceMenuState_.reset();
       commandPopover_.reset();
       globalConnectSourceId_.clear();
+      closeCreateFlyout();
+      closeLinkEditor(false);
       // Sets the select tool, which also drops an armed shape and its preview, and redraws.
       setActiveTool("select");
       applyViewBox();

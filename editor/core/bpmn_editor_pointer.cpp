@@ -322,6 +322,7 @@ PointerOutcome BpmnEditor::pointerDoubleClick(const PointerInput& input) {
         target.kind == SceneTargetKind::Element || target.kind == SceneTargetKind::Flow) {
       outcome.handled = true;
       outcome.renameId = target.id;
+      openRenameEditor(target.id, Point{input.clientX, input.clientY});
     }
     return outcome;
   }

@@ -215,6 +215,7 @@ void CanvasWidget::syncOverlays() {
     if (popover_) popover_->hide();
     for (QWidget* overlay : std::initializer_list<QWidget*>{pad_, replaceMenu_, flyout_, style_})
       if (overlay) hideOverlay(overlay);
+    inlineEditors_.sync(nullptr, {});
     return;
   }
   const double w = width(), h = height();
@@ -234,6 +235,14 @@ void CanvasWidget::syncOverlays() {
   dock_->show();
   dock_->raise();
   syncPopovers(overlays);
+  std::vector<Bounds> linkAvoid;
+  if (ContextPadWidget* pad = contextPad()) {
+    const QRect r = pad->geometry();
+    linkAvoid.push_back(Bounds{double(r.x()), double(r.y()), double(r.width()), double(r.height())});
+  }
+  inlineEditors_.sync(editor_, linkAvoid);
+  // Entering the link editor leaves the drawing (installing again does not add a second filter).
+  if (QWidget* link = inlineEditors_.linkEditor()) link->installEventFilter(this);
 
   const std::optional<ExportPopoverModel>& popoverModel = overlays.exportPopover;
   if (!popoverModel) {
@@ -333,6 +342,8 @@ void CanvasWidget::paintEvent(QPaintEvent* event) {
   for (const QWidget* overlay : std::initializer_list<const QWidget*>{replaceMenu_, flyout_, style_})
     if (overlay && overlay->isVisible()) paintOverlayShadow(painter, overlay->geometry());
   if (pad_ && pad_->isVisible() && !pad_->graphicsEffect()) paintOverlayShadow(painter, pad_->geometry());
+  if (QWidget* link = inlineEditors_.linkEditor(); link && link->isVisible())
+    paintOverlayShadow(painter, link->geometry());
   paintAppendGhost(painter, editor_);
   paintBrandOverlay(painter, surface->brand, logo(), size());
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QKeyEvent;
+class QLineEdit;
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -14,6 +15,7 @@ class QKeyEvent;
 
 #include "base/geometry_types.h"
 #include "editor/export/export_command.h"
+#include "editor/qt/inline_editors_host.h"
 #include "editor/qt/scene_painter.h"
 
 namespace varno {
@@ -79,6 +81,9 @@ class CanvasWidget : public QWidget {
   MenuPopoverWidget* replaceMenu() const;
   MenuPopoverWidget* createFlyout() const;
   StylePopoverWidget* stylePopover() const;
+  // The rename field and the link editor, or null while they are closed.
+  QLineEdit* renameField() const { return inlineEditors_.renameField(); }
+  QWidget* linkEditor() const { return inlineEditors_.linkEditor(); }
   // Offers a key press to the editor's shortcuts (from the canvas or from anywhere in the
   // window, `fromTextField` when it was typed into a text input); answers whether the editor took
   // it (the event is then accepted and its default action suppressed).
@@ -155,7 +160,9 @@ class CanvasWidget : public QWidget {
   MenuPopoverWidget* flyout_ = nullptr;
   StylePopoverWidget* style_ = nullptr;
   std::vector<std::string> styleIds_;
-  QRect ghostRect_;  // where the append ghost was last painted  // what the style popover's swatches colour
+  QRect ghostRect_;  // where the append ghost was last painted
+  InlineEditorsHost inlineEditors_{this};
+  bool linkFilterInstalled_ = false;  // what the style popover's swatches colour
 
   // What was last shown, to repaint only on change.
   PreparedScene prepared_;

@@ -31,6 +31,12 @@ std::vector<std::string> idsOfType(const BpmnEditor& editor, std::string_view ty
   return out;
 }
 
+// Selects and lets the canvas catch up with the editor.
+void select(CanvasFixture& f, const std::string& id) {
+  f.editor->select(id);
+  QApplication::processEvents();
+}
+
 void clickButton(QAbstractButton* button) {
   const QPointF centre(button->rect().center());
   testing::sendMouse(*button, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
@@ -50,7 +56,7 @@ QRect screenRectOf(CanvasFixture& f, const std::string& id) {
 TEST(ContextPadWidget, ASelectedTaskGetsItsGroupsAndColoursBesideIt) {
   CanvasFixture f;
   EXPECT_EQ(f.canvas.contextPad(), nullptr);
-  f.editor->select("TaskA");
+  select(f, "TaskA");
   ContextPadWidget* pad = f.canvas.contextPad();
   ASSERT_NE(pad, nullptr);
   EXPECT_EQ(pad->accessibleName(), "BPMN object actions");
@@ -67,18 +73,19 @@ TEST(ContextPadWidget, ASelectedTaskGetsItsGroupsAndColoursBesideIt) {
   EXPECT_TRUE(f.canvas.rect().contains(pad->geometry()));
 
   // A flow gets its own actions and no colours; the pad goes with the selection.
-  f.editor->select("F2");
+  select(f, "F2");
   pad = f.canvas.contextPad();
   ASSERT_NE(pad, nullptr);
   EXPECT_THAT(actionsOf(*pad), ElementsAre("insert-task", "insert-gateway", "insert-event", "set-default-flow", "delete"));
   EXPECT_EQ(pad->colorPanel(), nullptr);
   f.editor->clearSelection();
+  QApplication::processEvents();
   EXPECT_EQ(f.canvas.contextPad(), nullptr);
 }
 
 TEST(ContextPadWidget, ButtonsAppendRecolourAndReplaceEachAsOneStep) {
   CanvasFixture f;
-  f.editor->select("TaskB");
+  select(f, "TaskB");
   std::size_t steps = f.editor->history().size();
   const std::size_t elements = f.editor->model()->elements.size();
   clickButton(f.canvas.contextPad()->button("append-note"));
@@ -86,7 +93,7 @@ TEST(ContextPadWidget, ButtonsAppendRecolourAndReplaceEachAsOneStep) {
   ASSERT_EQ(idsOfType(*f.editor, "textAnnotation").size(), 1u);
   EXPECT_EQ(f.editor->history().size(), ++steps);
 
-  f.editor->select("TaskB");
+  select(f, "TaskB");
   clickButton(f.canvas.contextPad()->colorPanel()->swatches()[1]);
   EXPECT_EQ(f.editor->model()->element("TaskB")->colors.stroke, "#0f8f6f");
   EXPECT_EQ(f.editor->history().size(), ++steps);
@@ -117,7 +124,7 @@ TEST(ContextPadWidget, ButtonsAppendRecolourAndReplaceEachAsOneStep) {
 
 TEST(ContextPadWidget, AnAppendDragDropsWhereReleasedWithoutThePlainAppend) {
   CanvasFixture f;
-  f.editor->select("TaskA");
+  select(f, "TaskA");
   OverlayIconButton* append = f.canvas.contextPad()->button("append-end");
   const QPointF press(append->rect().center());
   const QPointF drop = f.toWidget(330, 380);
@@ -141,7 +148,7 @@ TEST(ContextPadWidget, AnAppendDragDropsWhereReleasedWithoutThePlainAppend) {
 
 TEST(ContextPadWidget, EscapeClearsTheSelectionAndArrowsWrapAround) {
   CanvasFixture f;
-  f.editor->select("TaskA");
+  select(f, "TaskA");
   ContextPadWidget* pad = f.canvas.contextPad();
   OverlayIconButton* first = pad->buttons().front();
   first->setFocus(Qt::TabFocusReason);

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "canvas_test_support.h"
+#include "editor/qt/menu_popover_widget.h"
 #include "editor/qt/overlay_buttons.h"
 
 namespace varno {
@@ -95,7 +96,12 @@ TEST(DockPaletteWidget, ToolButtonsSetTheToolAndCreateButtonsArmIt) {
   EXPECT_FALSE(palette->button("select")->isLatched());
   EXPECT_EQ(f.canvas.cursor().shape(), Qt::ArrowCursor);
 
+  // "Create task" opens its type choice; the first row arms a plain task.
   QTest::mouseClick(palette->button("create-task"), Qt::LeftButton);
+  EXPECT_EQ(f.editor->getActiveTool(), "lasso");
+  ASSERT_NE(f.canvas.createFlyout(), nullptr);
+  QTest::mouseClick(f.canvas.createFlyout()->rows().front(), Qt::LeftButton);
+  EXPECT_EQ(f.canvas.createFlyout(), nullptr);
   EXPECT_EQ(f.editor->getActiveTool(), "create");
   EXPECT_EQ(f.editor->createToolAction(), "create-task");
   EXPECT_TRUE(palette->button("create-task")->isLatched());
@@ -112,7 +118,7 @@ TEST(DockPaletteWidget, ToolButtonsSetTheToolAndCreateButtonsArmIt) {
   const std::vector<std::string> tasks = idsOfType(*f.editor, "task");
   ASSERT_EQ(tasks.size(), before + 1);
   const ElementRecord* made = f.editor->model()->element(tasks.back());
-  EXPECT_EQ(made->name, "New Task");
+  EXPECT_EQ(made->name, "Task");
   EXPECT_NEAR(made->bounds.center().x, 300, 0.01);
   EXPECT_NEAR(made->bounds.center().y, 350, 0.01);
   EXPECT_EQ(f.editor->getActiveTool(), "select");
@@ -161,7 +167,7 @@ TEST(DockPaletteWidget, PressesAndMovesOverThePaletteStayOffTheDrawing) {
   testing::click(*palette, {48, 139});
   EXPECT_EQ(f.editor->model()->selectedId, "TaskA");
 
-  QTest::mouseClick(palette->button("create-task"), Qt::LeftButton);
+  QTest::mouseClick(palette->button("create-note"), Qt::LeftButton);
   testing::hover(f.canvas, {450, 500});
   EXPECT_TRUE(f.editor->createPreviewPoint());
   EXPECT_EQ(f.canvas.cursor().shape(), Qt::CrossCursor);
