@@ -22,13 +22,14 @@ bool padAllowed(const BpmnEditor& editor) {
          !editor.connectDragState();
 }
 
-// The palette button of the open flyout in shell pixels, or none.
+// The place beside which the open flyout goes, in shell pixels: the row of its palette button
+// across the whole palette, so that the flyout opens beside the palette and hides none of its
+// buttons. None when the palette has no such button.
 std::optional<Bounds> flyoutButtonRect(const DockPaletteModel& palette, std::string_view kind) {
   for (const PaletteGroupModel& group : palette.groups)
     for (const PaletteButtonModel& button : group.buttons)
       if (!button.flyout.empty() && button.flyout == kind)
-        return Bounds{palette.rect.x + button.rect.x, palette.rect.y + button.rect.y, button.rect.width,
-                      button.rect.height};
+        return Bounds{palette.rect.x, palette.rect.y + button.rect.y, palette.rect.width, button.rect.height};
   return std::nullopt;
 }
 

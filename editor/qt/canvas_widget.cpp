@@ -234,6 +234,9 @@ void CanvasWidget::syncOverlays() {
   dock_->apply(dockModel);
   dock_->show();
   dock_->raise();
+  // The shadows of the popovers are the canvas's to paint: a popover that moves, grows or goes
+  // leaves its old shadow to be painted over.
+  const std::vector<QRect> before = shadowedOverlayRects();
   syncPopovers(overlays);
   std::vector<Bounds> linkAvoid;
   if (ContextPadWidget* pad = contextPad()) {
@@ -241,6 +244,11 @@ void CanvasWidget::syncOverlays() {
     linkAvoid.push_back(Bounds{double(r.x()), double(r.y()), double(r.width()), double(r.height())});
   }
   inlineEditors_.sync(editor_, linkAvoid);
+  const std::vector<QRect> after = shadowedOverlayRects();
+  if (before != after) {
+    for (const std::vector<QRect>* rects : {&before, &after})
+      for (const QRect& r : *rects) update(r.adjusted(-14, -14, 14, 22));
+  }
   // Entering the link editor leaves the drawing (installing again does not add a second filter).
   if (QWidget* link = inlineEditors_.linkEditor()) link->installEventFilter(this);
 
@@ -529,6 +537,14 @@ void CanvasWidget::paletteCreateReleased(QPointF at, Qt::KeyboardModifiers modif
   // as a drop outside the canvas does.
   if (overlayAt(at)) input.clientX = -1;
   takeOutcome(editor_->pointerUp(input));
+}
+
+std::vector<QRect> CanvasWidget::shadowedOverlayRects() const {
+  std::vector<QRect> rects;
+  for (const QWidget* overlay :
+       std::initializer_list<const QWidget*>{pad_, replaceMenu_, flyout_, style_, inlineEditors_.linkEditor()})
+    rects.push_back(overlay && overlay->isVisible() && !overlay->graphicsEffect() ? overlay->geometry() : QRect());
+  return rects;
 }
 
 void CanvasWidget::hideOverlay(QWidget* overlay) {

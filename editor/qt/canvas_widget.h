@@ -143,6 +143,8 @@ class CanvasWidget : public QWidget {
   void flyoutRowPressed(int index, QPointF at, Qt::KeyboardModifiers modifiers);
   // Gives the keyboard back to the drawing when a control that had it goes away.
   void hideOverlay(QWidget* overlay);
+  // Where the pad and the popover menus are (empty while hidden), in a fixed order.
+  std::vector<QRect> shadowedOverlayRects() const;
   // The brand logo, loaded again only when the editor names another one.
   const QImage& logo() const;
 

@@ -112,13 +112,13 @@ TEST(CreateFlyout, OpensFromItsPaletteButtonBesideIt) {
   EXPECT_EQ(flyout.rows[0].rect, (Bounds{8, 32, 272, 40}));
   EXPECT_EQ(flyout.contentHeight, 32 + 9 * 40 + 8 * 2 + 8);
   EXPECT_EQ(flyout.rect.height, flyout.contentHeight);
-  // Right of the "Create task" button, 7 px away.
+  // Right of the palette in the "Create task" button's row, 7 px away: it hides no palette button.
   const DockPaletteModel& palette = *overlays.palette;
   const PaletteButtonModel* button = nullptr;
   for (const PaletteButtonModel& b : palette.groups[1].buttons)
     if (b.action == "create-task") button = &b;
   ASSERT_TRUE(button);
-  EXPECT_EQ(flyout.rect.x, palette.rect.x + button->rect.right() + 7);
+  EXPECT_EQ(flyout.rect.x, palette.rect.right() + 7);
 
   // Twelve event rows scroll inside 460 px.
   runDockPaletteClick(*f.editor, "create-event");
