@@ -421,7 +421,10 @@ ColorPanelModel colorPanelModel() {
 
 std::optional<ContextPadModel> contextPadModel(const BpmnEditor& editor, const OverlayTarget& target,
                                                double shellWidth, double shellHeight,
-                                               const std::vector<Bounds>& avoid) {
+                                               const std::vector<Bounds>& avoid, std::optional<double> windowWidth) {
+  // Below 640 px of window width the buttons grow for fingers.
+  const double buttonSize = windowWidth.value_or(shellWidth) < kCompactWindowWidth ? kCompactButtonSize
+                                                                                   : kContextButtonSize;
   const std::vector<std::vector<std::string>> groups = contextPadGroups(contextPadActions(editor, target));
   if (groups.empty()) return std::nullopt;
   const std::optional<Bounds> anchor = overlayAnchorFor(editor, target);
@@ -442,14 +445,14 @@ std::optional<ContextPadModel> contextPadModel(const BpmnEditor& editor, const O
     const bool last = g + 1 == groups.size();
     const std::size_t columns = (last || group.singleAction) ? 1 : 2;
     const std::size_t rows = (actions.size() + columns - 1) / columns;
-    const double step = kContextButtonSize + kContextButtonGap;
+    const double step = buttonSize + kContextButtonGap;
     for (std::size_t i = 0; i < actions.size(); ++i) {
       group.buttons.push_back(actionButton(
           actions[i], {x + static_cast<double>(i % columns) * step, inner + static_cast<double>(i / columns) * step,
-                       kContextButtonSize, kContextButtonSize}));
+                       buttonSize, buttonSize}));
     }
-    group.rect = {x, inner, columns * kContextButtonSize + (columns - 1) * kContextButtonGap,
-                  rows * kContextButtonSize + (rows - 1) * kContextButtonGap};
+    group.rect = {x, inner, columns * buttonSize + (columns - 1) * kContextButtonGap,
+                  rows * buttonSize + (rows - 1) * kContextButtonGap};
     contentHeight = std::max(contentHeight, group.rect.height);
     x = group.rect.right() + kContextPadGroupGap;
     pad.groups.push_back(std::move(group));

@@ -130,10 +130,12 @@ struct ContextPadModel {
 };
 
 // The pad for a target inside a shell of that size, placed beside the target's anchor with gap
-// 12 while keeping clear of `avoid` (handles, docks, brand link; shell pixels).
+// 12 while keeping clear of `avoid` (handles, docks, brand link; shell pixels). Below 640 px of
+// window width (the shell's width when no window width is given) its buttons grow to 42 px.
 std::optional<ContextPadModel> contextPadModel(const BpmnEditor& editor, const OverlayTarget& target,
                                                double shellWidth, double shellHeight,
-                                               const std::vector<Bounds>& avoid);
+                                               const std::vector<Bounds>& avoid,
+                                               std::optional<double> windowWidth = std::nullopt);
 
 // A rectangle of the drawing (diagram units) in shell pixels (relative to the canvas).
 Bounds shellRectForDiagramBounds(const BpmnEditor& editor, const Bounds& bounds);

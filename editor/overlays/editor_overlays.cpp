@@ -95,7 +95,8 @@ EditorOverlaysModel syncEditorOverlays(const BpmnEditor& editor, const OverlaySh
     overlays.replaceMenu = replaceMenuModel(editor, shell.width, shell.height, avoid);
     return overlays;
   }
-  overlays.contextPad = contextPadModel(editor, *target, shell.width, shell.height, avoid);
+  overlays.contextPad = contextPadModel(editor, *target, shell.width, shell.height, avoid,
+                                       shell.windowWidth > 0 ? std::optional<double>(shell.windowWidth) : std::nullopt);
   return overlays;
 }
 

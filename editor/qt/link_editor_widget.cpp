@@ -30,7 +30,7 @@ const QString kFieldStyle = QStringLiteral(
     "QLineEdit[invalid=\"true\"] { border-color: #dc2626; }");
 const QString kButtonStyle = QStringLiteral(
     "QPushButton { background: transparent; color: #111827; border: 1px solid #a8b3c2; border-radius: 5px;"
-    " padding: 0 10px; }"
+    " padding: 0 10px; margin: 0; min-height: 0; }"
     "QPushButton:hover, QPushButton:focus { border-color: #7890a8; background: #f1f5f9; }"
     "QPushButton:pressed { border-color: #0ea5e9; background: #eaf7fd; }"
     "QPushButton[primary=\"true\"] { background: #0ea5e9; border-color: #0ea5e9; color: #ffffff; }"

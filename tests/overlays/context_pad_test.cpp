@@ -181,6 +181,12 @@ TEST(ContextPad, LaysGroupsAndColoursOutInARow) {
   EXPECT_EQ(flowPad->dividers.size(), 1u);
   EXPECT_EQ(flowPad->rect.width, 7 + 72 + 6 + 34 + 7);
   EXPECT_EQ(flowPad->rect.height, 7 + 72 + 7);
+
+  // In a window narrower than 640 px the buttons grow to 42 px.
+  const std::optional<ContextPadModel> narrow =
+      syncEditorOverlays(*f.editor, OverlayShell{.width = 600, .height = 700, .windowWidth = 620}).contextPad;
+  ASSERT_TRUE(narrow);
+  EXPECT_EQ(narrow->groups[0].buttons[1].rect, (Bounds{7 + 42 + 4, 7, 42, 42}));
 }
 
 TEST(ContextPad, HiddenWhileDraggingWithOtherToolsAndForContainers) {
