@@ -1,7 +1,9 @@
 #include "app/desktop_app.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDesktopServices>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QUrl>
@@ -9,7 +11,11 @@
 #include "editor/core/bpmn_editor.h"
 #include "editor/model/diagram_model.h"
 #include "editor/qt/canvas_widget.h"
+#include "host/qt/qt_updater.h"
 #include "host/startup.h"
+#include "shell/qt/settings_store.h"
+#include "shell/texts.h"
+#include "varno_build_settings.h"
 #include "shell/qt/main_window.h"
 #include "shell/shell_startup.h"
 
@@ -38,7 +44,7 @@ DesktopApp::DesktopApp(DesktopOptions options)
   facilities.endEventLoop = options_.endEventLoop ? options_.endEventLoop
                                                   : [](int exitCode) { QCoreApplication::exit(exitCode); };
   facilities.openInBrowser = options_.openInBrowser ? options_.openInBrowser : openInDesktopBrowser;
-  facilities.version = std::string(kProgramVersion);
+  facilities.version = VARNO_VERSION;
   host_ = std::make_unique<LocalHostApi>(store_, dialogs, std::move(facilities));
 
   // The command line is read before the window handles anything.
@@ -69,6 +75,26 @@ DesktopApp::DesktopApp(DesktopOptions options)
     canvas_->syncWithEditor();
     return true;
   });
+
+  // Updates: the host's updater (release endpoint, trusted authorities and signing key fixed at
+  // build time) and the time of the last check in the user's settings.
+  Updater* updater = options_.updater;
+  if (!updater) {
+    ownUpdater_ = std::make_unique<QtUpdater>(QtUpdater::Config::fromBuildSettings());
+    updater = ownUpdater_.get();
+  }
+  KeyValueStore* updateStore = options_.updateStore;
+  if (!updateStore) {
+    ownUpdateStore_ = std::make_unique<SettingsStore>();
+    updateStore = ownUpdateStore_.get();
+  }
+  updateTimerContext_ = std::make_unique<QObject>();
+  updates_ = std::make_unique<UpdateController>(
+      window_->ui(), *updater, *updateStore, [] { return QDateTime::currentMSecsSinceEpoch(); },
+      [context = updateTimerContext_.get()](int ms, std::function<void()> task) {
+        QTimer::singleShot(ms, context, std::move(task));
+      },
+      [this] { return controller_->guardBefore(shell_text::kActionRestartToUpdate); });
 }
 
 DesktopApp::~DesktopApp() {
@@ -77,6 +103,9 @@ DesktopApp::~DesktopApp() {
     canvas_->setEditor(nullptr);
     canvas_->setSaveFileChooser(nullptr);
   }
+  // Timers and answers of the updater must not reach a controller that is gone.
+  updateTimerContext_.reset();
+  updates_.reset();
   controller_.reset();
 }
 
@@ -85,7 +114,11 @@ bool DesktopApp::start() {
                             [this](DocumentCommand command) { controller_->runCommand(command); });
   window_->show();
   canvas_->setFocus(Qt::ActiveWindowFocusReason);  // the diagram takes the keys, not a header button
-  return startShell(window_->ui(), *controller_, *host_);
+  UpdateHooks hooks;
+  hooks.checkNow = [this] { updates_->checkForUpdates(true); };
+  hooks.installAndRestart = [this] { return updates_->installAndRestart(); };
+  hooks.startAutomaticCheck = [this] { updates_->startAutomaticCheck(); };
+  return startShell(window_->ui(), *controller_, *host_, hooks);
 }
 
 void DesktopApp::handleLaunch(const LaunchRequest& request) {

@@ -16,6 +16,7 @@
 #include "shell/document_controller.h"
 #include "shell/editor_document_exporter.h"
 #include "shell/local_host_api.h"
+#include "shell/update_controller.h"
 
 #include "app/qt_scheduler.h"
 
@@ -33,6 +34,10 @@ struct DesktopOptions {
   std::function<bool(std::string_view url)> openInBrowser;
   // Ends the application's event loop with the exit code; null: the Qt application's loop.
   std::function<void(int exitCode)> endEventLoop;
+  // The updater and the store of the last check; null: the host's updater configured by the
+  // build settings and the user's settings.
+  Updater* updater = nullptr;
+  KeyValueStore* updateStore = nullptr;
 };
 
 // The desktop editor of one process: the document store and the host commands over it, the
@@ -58,6 +63,7 @@ class DesktopApp {
   DocumentController& controller() { return *controller_; }
   DocumentStore& store() { return store_; }
   LocalHostApi& host() { return *host_; }
+  UpdateController& updates() { return *updates_; }
 
  private:
   void bringToFront();
@@ -75,6 +81,10 @@ class DesktopApp {
   std::unique_ptr<QtSaveFileChooser> exportChooser_;  // the command dock's export buttons
   // The command dock's exports read the logo from a folder: a private copy of the built-in one.
   QTemporaryDir exportAssets_;
+  std::unique_ptr<Updater> ownUpdater_;
+  std::unique_ptr<KeyValueStore> ownUpdateStore_;
+  std::unique_ptr<QObject> updateTimerContext_;  // timers of the update controller die with it
+  std::unique_ptr<UpdateController> updates_;
 };
 
 // The product logo of the program's resources as a "data:" address; empty when it is missing.

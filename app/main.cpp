@@ -1,5 +1,6 @@
 // varno-bpmn: the desktop editor.
 #include <QApplication>
+#include <QProcess>
 #include <QTimer>
 #include <exception>
 #include <filesystem>
@@ -10,8 +11,10 @@
 #include "app/desktop_app.h"
 #include "shell/qt/main_window.h"
 #include "host/file_system.h"
+#include "host/qt/qt_updater.h"
 #include "host/qt/single_instance.h"
 #include "host/startup.h"
+#include "varno_build_settings.h"
 
 namespace {
 
@@ -42,37 +45,50 @@ std::vector<std::string> launchArguments(int argc, char** argv) {
 int run(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Varno BPMN");
-  QApplication::setApplicationVersion("0.1.0-beta.1");
+  QApplication::setApplicationVersion(QStringLiteral(VARNO_VERSION));
   QApplication::setOrganizationDomain("varno.dev");
+  // The desktop entry the package installs: taskbars and Wayland match the window to it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("dev.varno.bpmn"));
 
   std::vector<std::string> args = launchArguments(argc, argv);
   const bool exitAfterLoad = std::erase(args, std::string(kExitAfterLoadOption)) > 0;
   const std::string directory = workingDirectory();
 
-  // One instance per user: a later launch hands its arguments over and ends.
-  varno::SingleInstanceGuard guard;
-  if (guard.claim() == varno::SingleInstanceGuard::Role::Secondary) {
-    if (guard.handOver({.args = args, .workingDirectory = directory})) return 0;
-    throw std::runtime_error("the running Varno BPMN did not answer");
-  }
+  int exitCode = 0;
+  {
+    // One instance per user: a later launch hands its arguments over and ends.
+    varno::SingleInstanceGuard guard;
+    if (guard.claim() == varno::SingleInstanceGuard::Role::Secondary) {
+      if (guard.handOver({.args = args, .workingDirectory = directory})) return 0;
+      throw std::runtime_error("the running Varno BPMN did not answer");
+    }
 
-  varno::DesktopApp app({.args = args, .workingDirectory = directory});
-  guard.setHandler([&app, &application](const varno::LaunchRequest& request) {
-    // Handled after the channel's event, so a question the window asks does not hold it open.
-    QTimer::singleShot(0, &application, [&app, request] { app.handleLaunch(request); });
-  });
-  const bool started = app.start();
-  if (exitAfterLoad) {
-    // Success means the window shows the document the command line named, if it named one.
-    const bool namedDocument =
-        varno::select_document_argument(args, directory, varno::platform_file_system().paths()).has_value();
-    QTimer::singleShot(0, &application, [&app, started, namedDocument] {
-      app.window().repaint();
-      const bool shown = started && (!namedDocument || app.controller().state().path.has_value());
-      QCoreApplication::exit(shown ? 0 : 1);
+    varno::DesktopApp app({.args = args, .workingDirectory = directory});
+    guard.setHandler([&app, &application](const varno::LaunchRequest& request) {
+      // Handled after the channel's event, so a question the window asks does not hold it open.
+      QTimer::singleShot(0, &application, [&app, request] { app.handleLaunch(request); });
     });
+    const bool started = app.start();
+    if (exitAfterLoad) {
+      // Success means the window shows the document the command line named, if it named one.
+      const bool namedDocument =
+          varno::select_document_argument(args, directory, varno::platform_file_system().paths()).has_value();
+      QTimer::singleShot(0, &application, [&app, started, namedDocument] {
+        app.window().repaint();
+        const bool shown = started && (!namedDocument || app.controller().state().path.has_value());
+        QCoreApplication::exit(shown ? 0 : 1);
+      });
+    }
+    exitCode = QApplication::exec();
   }
-  return QApplication::exec();
+  // An installed update asked for a restart: the window and the single-instance guard are gone
+  // now, so the new process becomes the running instance instead of handing over to this one.
+  if (const auto program = varno::QtUpdater::takePendingRestart()) {
+    if (!QProcess::startDetached(*program, {})) {
+      std::cerr << "Varno BPMN could not start again after the update" << std::endl;
+    }
+  }
+  return exitCode;
 }
 
 }  // namespace

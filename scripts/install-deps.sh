@@ -15,6 +15,7 @@ packages=(
   fonts-noto-core
   xvfb xauth
   librsvg2-bin
+  file
   g++-mingw-w64-x86-64-posix
 )
 

@@ -83,6 +83,8 @@ inline constexpr std::string_view kRestartToUpdateLabel = "Khởi động lại 
 inline constexpr std::string_view kDismissUpdateLabel = "Để sau";
 inline constexpr std::string_view kUpdateNotChecked = "Cập nhật: chưa kiểm tra";
 inline constexpr std::string_view kProgressZero = "0%";
+inline constexpr std::string_view kUpdateInstallingDetail = "đang cài đặt";
+inline constexpr std::string_view kUpdateInstallFailedDetail = "không thể cài đặt bản cập nhật";
 
 // ---- Unsaved-changes dialog
 inline constexpr std::string_view kDirtyDialogTitle = "Lưu thay đổi?";

@@ -233,11 +233,15 @@ std::optional<std::string> normalisedHttpUrl(std::string_view input) {
   const std::size_t question = beforeFragment.find('?');
   std::string path(beforeFragment.substr(0, question));
   std::replace(path.begin(), path.end(), '\\', '/');
-  if (path.empty()) path = "/";
+  // push_back, not assignment: GCC 12 at -O3 reports a false overlap for `path = "/"`.
+  if (path.empty()) path.push_back('/');
 
-  std::string out = scheme + "://" + *host + port + withoutDotSegments(percentEncoded(path, "\"<>`{}"));
-  if (question != std::string_view::npos) out += "?" + percentEncoded(beforeFragment.substr(question + 1), "\"#<>'");
-  if (hash != std::string_view::npos) out += "#" + percentEncoded(rest.substr(hash + 1), "\"<>`");
+  // Appended piece by piece: GCC 12 at -O3 reports a false overlap for `"?" + text` here.
+  std::string out = scheme;
+  out.append("://").append(*host).append(port).append(withoutDotSegments(percentEncoded(path, "\"<>`{}")));
+  if (question != std::string_view::npos)
+    out.append("?").append(percentEncoded(beforeFragment.substr(question + 1), "\"#<>'"));
+  if (hash != std::string_view::npos) out.append("#").append(percentEncoded(rest.substr(hash + 1), "\"<>`"));
   return out;
 }
 

@@ -1,6 +1,7 @@
 // The desktop editor end to end in its real window (offscreen): open, edit, save, export, the
 // close guard, the busy guard and a second launch handing its file over.
 #include "app/desktop_app.h"
+#include "quiet_updates.h"
 
 #include <gtest/gtest.h>
 
@@ -90,10 +91,12 @@ class DesktopAppTest : public ::testing::Test {
   QTemporaryDir dir_;
   std::string document_;
   ScriptedDialogs dialogs_;
+  testing::QuietUpdater quietUpdater;
+  testing::MemoryStore updateStore;
 };
 
 TEST_F(DesktopAppTest, OpenEditSaveAndExportInTheWindow) {
-  DesktopApp app({.workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_});
+  DesktopApp app({.workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_, .updater = &quietUpdater, .updateStore = &updateStore});
   ASSERT_TRUE(app.start());
   EXPECT_EQ(windowTitle(app), "Chưa đặt tên.bpmn — Varno BPMN");
 
@@ -145,7 +148,7 @@ TEST_F(DesktopAppTest, CloseGuardAsksAboutUnsavedChanges) {
   DesktopApp app({.args = {document_},
                   .workingDirectory = dir_.path().toStdString(),
                   .dialogs = &dialogs_,
-                  .endEventLoop = [&exits](int code) { exits.push_back(code); }});
+                  .endEventLoop = [&exits](int code) { exits.push_back(code); }, .updater = &quietUpdater, .updateStore = &updateStore});
   ASSERT_TRUE(app.start());
   EXPECT_EQ(app.controller().state().displayName, "Quy trình.bpmn");
   rename(app, "Đổi tên");
@@ -170,7 +173,7 @@ TEST_F(DesktopAppTest, CloseGuardAsksAboutUnsavedChanges) {
 }
 
 TEST_F(DesktopAppTest, FileShortcutsDoNothingWhileAnOperationRuns) {
-  DesktopApp app({.args = {document_}, .workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_});
+  DesktopApp app({.args = {document_}, .workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_, .updater = &quietUpdater, .updateStore = &updateStore});
   ASSERT_TRUE(app.start());
   rename(app, "Đổi tên");
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.controller().state().dirty; }));
@@ -206,7 +209,7 @@ void typeInto(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoM
 }
 
 TEST_F(DesktopAppTest, FileShortcutsRunUnlessTheFocusedFieldTakesTheKey) {
-  DesktopApp app({.args = {document_}, .workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_});
+  DesktopApp app({.args = {document_}, .workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_, .updater = &quietUpdater, .updateStore = &updateStore});
   ASSERT_TRUE(app.start());
   auto* field = new ClaimingLineEdit();
   field->setParent(app.window().centralWidget());
@@ -233,7 +236,7 @@ TEST_F(DesktopAppTest, FileShortcutsRunUnlessTheFocusedFieldTakesTheKey) {
 }
 
 TEST_F(DesktopAppTest, EditorKeysComeFromTheWholeWindowButNotFromTextFields) {
-  DesktopApp app({.args = {document_}, .workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_});
+  DesktopApp app({.args = {document_}, .workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_, .updater = &quietUpdater, .updateStore = &updateStore});
   ASSERT_TRUE(app.start());
   BpmnEditor& editor = app.controller().modeler();
   auto* field = new QLineEdit(QStringLiteral("abc"), app.window().centralWidget());
@@ -257,7 +260,7 @@ TEST_F(DesktopAppTest, EditorKeysComeFromTheWholeWindowButNotFromTextFields) {
 }
 
 TEST_F(DesktopAppTest, EditingKeysDoNothingWhileAnOperationRuns) {
-  DesktopApp app({.args = {document_}, .workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_});
+  DesktopApp app({.args = {document_}, .workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_, .updater = &quietUpdater, .updateStore = &updateStore});
   ASSERT_TRUE(app.start());
   BpmnEditor& editor = app.controller().modeler();
   rename(app, "Đổi tên");
@@ -288,7 +291,7 @@ TEST_F(DesktopAppTest, EditingKeysDoNothingWhileAnOperationRuns) {
 
 TEST_F(DesktopAppTest, CutRequestsRemoveTheSelectionAsOneUndoStep) {
   int removals = 0;
-  DesktopApp app({.args = {document_}, .workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_});
+  DesktopApp app({.args = {document_}, .workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_, .updater = &quietUpdater, .updateStore = &updateStore});
   ASSERT_TRUE(app.start());
   BpmnEditor& editor = app.controller().modeler();
   for (const char* event : {"selection.cut", "selection.delete"})
@@ -319,7 +322,7 @@ TEST_F(DesktopAppTest, ASecondLaunchHandsItsFileToTheRunningWindow) {
   {
     SingleInstanceGuard guard;
     ASSERT_EQ(guard.claim(), SingleInstanceGuard::Role::Primary);
-    DesktopApp app({.workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_});
+    DesktopApp app({.workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_, .updater = &quietUpdater, .updateStore = &updateStore});
     guard.setHandler([&app](const LaunchRequest& request) { app.handleLaunch(request); });
     ASSERT_TRUE(app.start());
     EXPECT_EQ(app.controller().state().displayName, "Chưa đặt tên.bpmn");
@@ -335,6 +338,18 @@ TEST_F(DesktopAppTest, ASecondLaunchHandsItsFileToTheRunningWindow) {
   }
   if (previous.isNull()) qunsetenv("TMPDIR");
   else qputenv("TMPDIR", previous);
+}
+
+TEST_F(DesktopAppTest, TheAutomaticUpdateCheckRunsOnceASecondAfterStartUp) {
+  DesktopApp app({.workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_, .updater = &quietUpdater, .updateStore = &updateStore});
+  ASSERT_TRUE(app.start());
+  EXPECT_EQ(quietUpdater.checks, 0);
+  QTest::qWait(1300);
+  EXPECT_EQ(quietUpdater.checks, 1);
+  EXPECT_TRUE(updateStore.values.count("varno-bpmn.update.last-check-attempt"));
+  // The check button asks again at once.
+  QTest::mouseClick(button(app, "check-update-button"), Qt::LeftButton);
+  EXPECT_EQ(quietUpdater.checks, 2);
 }
 
 }  // namespace

@@ -13,11 +13,15 @@
 #include <filesystem>
 
 #include "app/desktop_app.h"
+#include "quiet_updates.h"
 #include "editor/qt/canvas_widget.h"
 #include "shell/qt/main_window.h"
 
 namespace varno {
 namespace {
+
+testing::QuietUpdater quietUpdater;
+testing::MemoryStore updateStore;
 
 const std::filesystem::path kModel = std::filesystem::path(VARNO_SHARED_DIR) / "fixtures/miwg/reference/B.1.0.bpmn";
 
@@ -40,7 +44,7 @@ int inkedPixels(const QImage& picture) {
 
 TEST(WindowPictures, TheDiagramShowsAtFitZoomZoomedInAndDrilledDown) {
   if (!std::filesystem::exists(kModel)) GTEST_SKIP() << "shared fixtures not found at " << kModel;
-  DesktopApp app({.args = {kModel.string()}, .workingDirectory = QDir::currentPath().toStdString()});
+  DesktopApp app({.args = {kModel.string()}, .workingDirectory = QDir::currentPath().toStdString(), .updater = &quietUpdater, .updateStore = &updateStore});
   ASSERT_TRUE(app.start());
   app.window().resize(1360, 860);
   QApplication::processEvents();
@@ -71,7 +75,7 @@ TEST(WindowPictures, TheDiagramShowsAtFitZoomZoomedInAndDrilledDown) {
 
 TEST(WindowPictures, TheDialogsOverTheWindow) {
   if (!std::filesystem::exists(kModel)) GTEST_SKIP() << "shared fixtures not found at " << kModel;
-  DesktopApp app({.args = {kModel.string()}, .workingDirectory = QDir::currentPath().toStdString()});
+  DesktopApp app({.args = {kModel.string()}, .workingDirectory = QDir::currentPath().toStdString(), .updater = &quietUpdater, .updateStore = &updateStore});
   ASSERT_TRUE(app.start());
   app.window().resize(1360, 860);
   QApplication::processEvents();
