@@ -16,6 +16,7 @@ packages=(
   xvfb xauth
   librsvg2-bin
   file
+  openssl minisign
   g++-mingw-w64-x86-64-posix
 )
 
