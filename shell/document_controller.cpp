@@ -92,7 +92,7 @@ bool DocumentController::openPayload(const DocumentPayload& payload) {
 
 void DocumentController::replaceDocument(std::string_view xml, DocumentState next) {
   checkBeforeImport(xml);
-  validateImportWithoutReplacing(xml);
+  std::unique_ptr<DiagramModel> model = validateImportWithoutReplacing(xml);
   const std::string keptForm = modeler_->saveXML().xml;
   const std::string keptSavedXml = savedXml_;
   const DocumentState keptState = state_;
@@ -100,7 +100,12 @@ void DocumentController::replaceDocument(std::string_view xml, DocumentState nex
   suppressDirtyTracking_ = true;
   const ScopeExit clearSuppression([this] { suppressDirtyTracking_ = false; });
   try {
-    modeler_->importXML(xml);
+    // The trial's model, read once: the editor shows it instead of reading the text again.
+    if (model) {
+      modeler_->importModel(std::move(model));
+    } else {
+      modeler_->importXML(xml);
+    }
     modeler_->canvas().zoom(kFitViewport);
     savedXml_ = modeler_->saveXML().xml;
     next.dirty = false;
@@ -122,7 +127,7 @@ void DocumentController::replaceDocument(std::string_view xml, DocumentState nex
   }
 }
 
-void DocumentController::validateImportWithoutReplacing(std::string_view xml) {
+std::unique_ptr<DiagramModel> DocumentController::validateImportWithoutReplacing(std::string_view xml) {
   HostArea detached;
   EditorOptions options;
   options.container = &detached;
@@ -131,6 +136,7 @@ void DocumentController::validateImportWithoutReplacing(std::string_view xml) {
   const ScopeExit destroyTrial([&trial] { trial.destroy(); });
   trial.importXML(xml);
   static_cast<void>(trial.saveXML());
+  return trial.releaseModel();
 }
 
 bool DocumentController::save() {

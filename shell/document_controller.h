@@ -114,8 +114,9 @@ class DocumentController {
   std::uint64_t dirtyCheckRevision() const { return dirtyCheckRevision_; }
 
  protected:
-  // Imports and saves `xml` in a short-lived second editor; throws the failure.
-  virtual void validateImportWithoutReplacing(std::string_view xml);
+  // Imports and saves `xml` in a short-lived second editor; throws the failure. Answers the
+  // model that import made, so that the document is not read a second time.
+  virtual std::unique_ptr<DiagramModel> validateImportWithoutReplacing(std::string_view xml);
 
  private:
   bool openPayload(const DocumentPayload& payload);

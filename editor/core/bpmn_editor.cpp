@@ -90,6 +90,14 @@ ImportResult BpmnEditor::showImported(std::unique_ptr<DiagramModel> model) {
   return result;
 }
 
+std::unique_ptr<DiagramModel> BpmnEditor::releaseModel() {
+  surface_.reset();
+  sceneBuilder_ = SceneBuilder();
+  hitIndex_.reset();
+  resetHistory();
+  return std::move(model_);
+}
+
 SaveXmlResult BpmnEditor::saveXML() {
   if (!model_) return {};
   return {routeAndWriteBpmn(*model_)};

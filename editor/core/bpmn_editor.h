@@ -187,6 +187,9 @@ class BpmnEditor : public EditorAccess {
   ImportResult importModel(std::unique_ptr<DiagramModel> model);
   // The document's BPMN XML (routing flows that have no waypoints yet); empty without a model.
   SaveXmlResult saveXML();
+  // Hands the model over to the caller (another editor may show it with importModel); this
+  // editor keeps no model and no drawing afterwards.
+  std::unique_ptr<DiagramModel> releaseModel();
 
   // ---- change signal
   // Calls `listener` after anything that changes what is drawn or what the floating controls

@@ -36,6 +36,9 @@ TEST_F(DocumentControllerTest, StartUpOpensTheCommandLineDocument) {
   EXPECT_TRUE(controller.state().readOnly);
   EXPECT_FALSE(controller.state().dirty);
   EXPECT_EQ(firstTaskName(controller), "Quy trình");
+  // The text is read once: the editor shows the model the trial import made.
+  ASSERT_NE(controller.trialModel, nullptr);
+  EXPECT_EQ(controller.modeler().model(), controller.trialModel);
   EXPECT_EQ(ui.lastStatus().text, "Đã mở Quy trình.bpmn (chỉ đọc; Lưu sẽ mở Lưu thành)");
   EXPECT_EQ(ui.lastStatus().tone, StatusTone::Success);
 }

@@ -265,12 +265,15 @@ class TestController : public DocumentController {
   using DocumentController::DocumentController;
   std::optional<std::string> trialFailure;  // the trial import fails with this message
   int trials = 0;
+  const DiagramModel* trialModel = nullptr;  // the model the last trial import made
 
  protected:
-  void validateImportWithoutReplacing(std::string_view xml) override {
+  std::unique_ptr<DiagramModel> validateImportWithoutReplacing(std::string_view xml) override {
     ++trials;
     if (trialFailure) throw ImportError(*trialFailure);
-    DocumentController::validateImportWithoutReplacing(xml);
+    std::unique_ptr<DiagramModel> model = DocumentController::validateImportWithoutReplacing(xml);
+    trialModel = model.get();
+    return model;
   }
 };
 
