@@ -38,8 +38,8 @@ std::string sanitize_file_name(std::string_view name, std::string_view fallback)
   std::size_t begin = 0;
   std::size_t end = chars.size();
   while (begin < end && is_unicode_white_space(chars[begin])) ++begin;
-  while (end > begin && is_unicode_white_space(chars[end - 1])) --end;
-  while (end > begin && (chars[end - 1] == U'.' || chars[end - 1] == U' ')) --end;
+  // Dots and white space in any mix: "Plan\u3000." ends in neither once trimmed.
+  while (end > begin && (chars[end - 1] == U'.' || is_unicode_white_space(chars[end - 1]))) --end;
   if (begin == end) return std::string(fallback);
   return encode_utf8(std::u32string_view(chars).substr(begin, end - begin));
 }

@@ -1,8 +1,11 @@
 #include "host/write_atomically.h"
 
 #include <atomic>
+#include <chrono>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <random>
 
 #include "host/host_messages.h"
 
@@ -11,8 +14,28 @@ namespace {
 
 constexpr int kTemporaryNameAttempts = 16;
 
-// Process-wide: the first temporary file of a run has number 1.
-std::atomic<std::uint64_t> temporary_counter{0};
+// The number the first temporary file of a run counts on from: random, below 2^48. Process ids
+// come back (a sandbox with its own id space gives every run the same few), and a run that is
+// killed while saving leaves its temporary file behind; were every run to count from 1, each
+// such crash would take one more of a later run's first names, until no save of that file found
+// a free one.
+std::uint64_t first_temporary_number() {
+  std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  seed ^= static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) << 17;
+  try {
+    std::random_device device;
+    seed ^= (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  } catch (const std::exception&) {
+    // no random device: the clocks alone
+  }
+  return (seed * 0x9E3779B97F4A7C15ull >> 16) + 1;
+}
+
+// Process-wide, numbers go up by one from the run's random start.
+std::atomic<std::uint64_t>& temporary_counter() {
+  static std::atomic<std::uint64_t> counter{first_temporary_number()};
+  return counter;
+}
 
 Failure refuse(std::string_view message) { return fail(std::string(message)); }
 
@@ -59,7 +82,7 @@ Result<void> write_atomically(std::string_view target, std::string_view bytes, c
       existing ? std::optional<std::uint32_t>(existing->attributes) : std::nullopt;
   std::unique_ptr<TemporaryFile> temporary;
   for (int attempt = 0; attempt < kTemporaryNameAttempts && !temporary; ++attempt) {
-    const std::uint64_t n = temporary_counter.fetch_add(1) + 1;
+    const std::uint64_t n = temporary_counter().fetch_add(1);
     std::string path = paths.join(*folder, temporary_file_name(*name, current_process_id(), n));
     CreatedFile created = fs.create_exclusive(path, initial_attributes);
     if (created.status == CreateStatus::NameTaken) continue;

@@ -110,12 +110,16 @@ class ValueWalk : public Sink {
  public:
   using Sink::Sink;
 
+  // True for sinks that compare a record's set of fields after its fields. Asked here rather
+  // than inside the lambda below, where clang 14 answers false for every sink.
+  static constexpr bool kSetComparedLast = requires(Sink& sink) { sink.fieldSetLater(std::size_t{}); };
+
   // A record given by its field list (a function calling its argument with the fields).
   template <typename FieldList>
   [[gnu::always_inline]] bool record(FieldList&& list) {
     return list([this](const auto&... fields) {
       constexpr std::size_t kBytes = fieldSetBytes(sizeof...(fields));
-      if constexpr (requires { this->fieldSetLater(kBytes); }) {
+      if constexpr (kSetComparedLast) {
         // Compares each field while learning which hold something, and the set last.
         const char* const set = this->fieldSetLater(kBytes);
         std::uint64_t present = 0;
@@ -340,6 +344,10 @@ struct Match {
     return true;
   }
 };
+
+// Only matching compares the set of fields last.
+static_assert(ValueWalk<Match>::kSetComparedLast && !ValueWalk<Write>::kSetComparedLast &&
+              !ValueWalk<Measure>::kSetComparedLast);
 
 // ---- reading
 

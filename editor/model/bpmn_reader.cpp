@@ -4,10 +4,12 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "editor/model/attribute_number.h"
 #include "editor/model/bpmn_reader_di.h"
@@ -88,6 +90,7 @@ class Reader {
     assignPlanes();
     keepContent();
     sortNamespaces();
+    placeShapeElementsByType();
   }
 
  private:
@@ -292,6 +295,33 @@ class Reader {
     }
     auto it = nodesById_.find(id);
     return it == nodesById_.end() ? kNoXmlNode : it->second;
+  }
+
+  // Puts the elements of shape types made for shapes without an element (added last) after the
+  // read elements of their type. A saved file defines them like any other element, and reading it
+  // gives the elements in type order; left at the very end here, a task would move before the
+  // gateways on that reading, and the saved file would not save again unchanged. Lanes, pools and
+  // stand-ins, written apart from the process's flow elements, stay last.
+  void placeShapeElementsByType() {
+    const std::size_t read = recordNodes_.size();
+    if (read == model_.elements.size()) return;
+    const auto byRank = [](std::uint32_t rank, const ElementRecord& e) { return rank < typeIndex(e.type); };
+    std::vector<ElementRecord> placed(std::make_move_iterator(model_.elements.begin()),
+                                      std::make_move_iterator(model_.elements.begin() + read));
+    std::vector<ElementRecord> last;
+    for (std::size_t i = read; i < model_.elements.size(); ++i) {
+      ElementRecord& record = model_.elements[i];
+      if (!isShapeType(record.type)) {
+        last.push_back(std::move(record));
+        continue;
+      }
+      const auto at = std::upper_bound(placed.begin(), placed.end(), typeIndex(record.type), byRank);
+      placed.insert(at, std::move(record));
+    }
+    model_.elements.assign(std::make_move_iterator(placed.begin()), std::make_move_iterator(placed.end()));
+    model_.elements.insert(model_.elements.end(), std::make_move_iterator(last.begin()),
+                           std::make_move_iterator(last.end()));
+    model_.reindex();
   }
 
   // A shape that draws an element of a kind the editor keeps where it stands (a data input, a

@@ -1,0 +1,40 @@
+// Inputs the round-trip fuzz target found a changing second save with, reduced to their cause.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "editor/model/bpmn_reader.h"
+#include "editor/model/bpmn_writer.h"
+
+namespace varno {
+namespace {
+
+// A shape naming an element the file does not define (found as a gateway whose id lost its match
+// with its shape and flows). The task made for it was written after the gateway, and reading that
+// file put tasks first, so each save reordered the process.
+TEST(BpmnRoundTripRegression, ElementMadeForAShapeKeepsItsPlaceOnTheNextSave) {
+  constexpr std::string_view kInput =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\" "
+      "xmlns:bpmndi=\"http://www.omg.org/spec/BPMN/20100524/DI\" "
+      "xmlns:dc=\"http://www.omg.org/spec/DD/20100524/DC\" id=\"d\" targetNamespace=\"t\">\n"
+      "  <process id=\"p\">\n"
+      "    <startEvent id=\"s\"><outgoing>f</outgoing></startEvent>\n"
+      "    <parallelGateway id=\"g-.x\"/>\n"
+      "    <sequenceFlow id=\"f\" sourceRef=\"s\" targetRef=\"g-x\"/>\n"
+      "  </process>\n"
+      "  <bpmndi:BPMNDiagram id=\"dia\"><bpmndi:BPMNPlane id=\"pl\" bpmnElement=\"p\">\n"
+      "    <bpmndi:BPMNShape id=\"s_di\" bpmnElement=\"s\"><dc:Bounds x=\"10\" y=\"10\" width=\"36\" height=\"36\"/></bpmndi:BPMNShape>\n"
+      "    <bpmndi:BPMNShape id=\"g_di\" bpmnElement=\"g-x\"><dc:Bounds x=\"100\" y=\"5\" width=\"50\" height=\"50\"/></bpmndi:BPMNShape>\n"
+      "  </bpmndi:BPMNPlane></bpmndi:BPMNDiagram>\n"
+      "</definitions>\n";
+  const std::string first = writeBpmn(readBpmnDocument(kInput));
+  ASSERT_NE(first.find("<bpmn:task id=\"g-x\""), std::string::npos) << first;
+  const std::string second = writeBpmn(readBpmnDocument(first));
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(writeBpmn(readBpmnDocument(second)), second);
+}
+
+}  // namespace
+}  // namespace varno
