@@ -2,7 +2,7 @@
 // the 10 MiB file limit (pools with nested lanes, every shape type, subprocesses, data
 // associations, message flows, sequence flows with waypoints and labels), are
 //   - parsed by expat alone (start and end handlers that only count),
-//   - checked and imported (checkBeforeImport + readBpmn),
+//   - checked and imported (readBpmn with the checks of checkBeforeImport in the same pass),
 //   - written back (writeBpmn of the imported model).
 // Each comes plain (ext:0) and as written by another tool (ext:1): every task with a
 // documentation text, foreign extension elements with attributes and a foreign attribute, all
@@ -55,9 +55,11 @@ std::size_t expatParse(const std::string& text) {
   return elements;
 }
 
+// The strict checks and the reading, in the one pass over the text an import makes.
 DiagramModel importDocument(const std::string& text) {
-  checkBeforeImport(text);
-  return readBpmn(text);
+  ReadBpmnOptions options;
+  options.checked = true;
+  return readBpmn(text, options);
 }
 
 void setBytes(benchmark::State& state, const std::string& text) {

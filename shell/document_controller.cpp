@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/scope_exit.h"
+#include "editor/geometry/bpmn_import.h"
 #include "editor/model/import_checks.h"
 #include "editor/model/new_document.h"
 #include "shell/error_text.h"
@@ -91,7 +92,6 @@ bool DocumentController::openPayload(const DocumentPayload& payload) {
 }
 
 void DocumentController::replaceDocument(std::string_view xml, DocumentState next) {
-  checkBeforeImport(xml);
   std::unique_ptr<DiagramModel> model = validateImportWithoutReplacing(xml);
   const std::string keptForm = modeler_->saveXML().xml;
   const std::string keptSavedXml = savedXml_;
@@ -134,7 +134,10 @@ std::unique_ptr<DiagramModel> DocumentController::validateImportWithoutReplacing
   options.logoSrc = logoSrc_;
   Modeler trial(std::move(options));
   const ScopeExit destroyTrial([&trial] { trial.destroy(); });
-  trial.importXML(xml);
+  // The strict checks and the reading share one pass over the text.
+  ReadBpmnOptions read;
+  read.checked = true;
+  trial.importModel(std::make_unique<DiagramModel>(readBpmn(xml, read)));
   static_cast<void>(trial.saveXML());
   return trial.releaseModel();
 }

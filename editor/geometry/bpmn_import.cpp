@@ -240,14 +240,22 @@ DiagramModel& linkLanes(DiagramModel& model) {
       lane.parentPoolId = model.elements[owner->second].id;
       continue;
     }
+    // A pool that holds the whole lane wins over one that holds only its middle (overlapping
+    // pools of a damaged file): the saved file then reads back with the same pool.
     const Bounds& b = lane.bounds;
     const std::string_view lanePlane = planes.planeOf(lane);
     std::optional<std::size_t> best;
+    bool bestHoldsAll = false;
     for (std::size_t p : pools) {
       if (planes.planeOf(model.elements[p]) != lanePlane) continue;  // drawn on another diagram
       const Bounds& pool = model.elements[p].bounds;
-      if (!pool.containsFully(b) && !pool.contains(b.center())) continue;
-      if (!best || pool.area() < model.elements[*best].bounds.area()) best = p;
+      const bool holdsAll = pool.containsFully(b);
+      if (!holdsAll && !pool.contains(b.center())) continue;
+      if (best && bestHoldsAll && !holdsAll) continue;
+      if (!best || (holdsAll && !bestHoldsAll) || pool.area() < model.elements[*best].bounds.area()) {
+        best = p;
+        bestHoldsAll = holdsAll;
+      }
     }
     if (best) model.elements[i].parentPoolId = model.elements[*best].id;
   }
@@ -271,8 +279,15 @@ DiagramModel readBpmn(std::string_view text, const ReadBpmnOptions& options) {
   std::vector<std::string> poolIds;
   for (const ElementRecord& e : model.elements)
     if (e.category == Category::Pool) poolIds.push_back(e.id);
-  IdSet changed;
-  lane_support::layoutLaneStacks(model, poolIds, changed);
+  // Closing a stack can grow a lane over content it did not hold before; the stacks are laid
+  // out again until nothing moves (a few rounds at most), so that a saved file reads back to the
+  // same layout.
+  constexpr int kMaxLayoutRounds = 4;
+  for (int round = 0; round < kMaxLayoutRounds; ++round) {
+    IdSet changed;
+    lane_support::layoutLaneStacks(model, poolIds, changed);
+    if (changed.empty()) break;
+  }
   routeFlows(model);
   return model;
 }

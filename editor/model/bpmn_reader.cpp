@@ -611,12 +611,15 @@ class Reader {
 }  // namespace
 
 DiagramModel readBpmnDocument(std::string_view text, const ReadBpmnOptions& options) {
+  if (options.checked) checkTextBeforeParsing(text);
   if (text.empty()) throw ImportError(kMissingXmlMessage);
+  const XmlTree tree = parseXmlTree(text, kTextElements, kStructureElements,
+                                    options.checked ? XmlNamespaces::checked : XmlNamespaces::ignored);
+  if (options.checked) checkParsedDocument(tree);
   DiagramModel model;
   if (options.id) model.id = *options.id;
   model.xml = std::string(text);
   model.meta.source = options.source;
-  const XmlTree tree = parseXmlTree(text, kTextElements, kStructureElements);
   Reader(tree, model).run();
   return model;
 }

@@ -131,6 +131,7 @@ class BpmnTextWriter {
         if (owner != kNone) ownedAssociations_[owner].push_back(f);
       } else if (flow.type == "sequenceFlow" || flow.type == "association") {
         connectionsBySource_[flow.sourceRef].push_back(f);
+        if (indexOfElement(flow.sourceRef) == kNone) looseSourceFlows_.push_back(f);
       }
     }
     elementWritten_.assign(count, false);
@@ -662,7 +663,8 @@ class BpmnTextWriter {
   }
 
   // Sequence flows and associations between two children of the subprocess that are not written
-  // yet, in model order.
+  // yet, in model order. A flow with one end at a child and the other naming no element (a damaged
+  // file) stays inside too, where it was read, so that the next reading keeps the flows' order.
   void writeInnerFlows(const OpenSubprocess& subprocess) {
     if (subprocess.children.empty()) return;
     std::unordered_set<std::string_view> childIds;
@@ -671,9 +673,13 @@ class BpmnTextWriter {
     for (std::string_view id : childIds) {
       auto it = connectionsBySource_.find(id);
       if (it == connectionsBySource_.end()) continue;
-      for (std::size_t f : it->second)
-        if (!flowWritten_[f] && childIds.count(model_.flows[f].targetRef)) inner.push_back(f);
+      for (std::size_t f : it->second) {
+        const std::string& target = model_.flows[f].targetRef;
+        if (!flowWritten_[f] && (childIds.count(target) || indexOfElement(target) == kNone)) inner.push_back(f);
+      }
     }
+    for (std::size_t f : looseSourceFlows_)
+      if (!flowWritten_[f] && childIds.count(model_.flows[f].targetRef)) inner.push_back(f);
     std::sort(inner.begin(), inner.end());
     for (std::size_t f : inner) {
       writeFlowLine(subprocess.level + 1, f);
@@ -867,6 +873,8 @@ class BpmnTextWriter {
   std::vector<std::vector<std::size_t>> childLanesOf_;
   std::vector<std::vector<std::size_t>> ownedAssociations_;  // data associations by owner index
   std::unordered_map<std::string_view, std::vector<std::size_t>> connectionsBySource_;
+  // Sequence flows and associations whose source names no element.
+  std::vector<std::size_t> looseSourceFlows_;
   std::vector<bool> elementWritten_;
   std::vector<bool> flowWritten_;
   std::vector<std::size_t> shapeOrder_;  // elements in the order the semantic part wrote them

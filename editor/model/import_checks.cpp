@@ -44,10 +44,13 @@ bool containsDoctype(std::string_view text) {
   return false;
 }
 
-bool withinLimit(const std::string* value, double low, double high) {
-  if (!value) return true;
-  const std::optional<double> number = readAttributeNumber(*value);
+bool numberWithin(std::string_view value, double low, double high) {
+  const std::optional<double> number = readAttributeNumber(value);
   return number && *number >= low && *number <= high;
+}
+
+bool withinLimit(const std::string* value, double low, double high) {
+  return !value || numberWithin(*value, low, high);
 }
 
 bool diLimitsHold(std::string_view localName, const AttributeMap& attributes) {
@@ -114,9 +117,33 @@ void checkDiLimits(std::string_view localName, const AttributeMap& attributes) {
   if (!diLimitsHold(localName, attributes)) throw ImportError(kDiLimitsMessage);
 }
 
-void checkBeforeImport(std::string_view text) {
+void checkTextBeforeParsing(std::string_view text) {
   if (onlyWhiteSpace(text)) throw ImportError(kNoXmlMessage);
   if (containsDoctype(text)) throw ImportError(kDoctypeMessage);
+}
+
+void checkParsedDocument(const XmlTree& tree) {
+  if (!tree.wellFormed) throw ImportError(kInvalidXmlMessage);
+  if (tree.nodes.empty() || tree.rootNamespace != kBpmnModelNamespace || tree.localName(0) != "definitions")
+    throw ImportError(kNotBpmnMessage);
+  // An absent number is within its limits.
+  const auto within = [&tree](std::uint32_t node, std::string_view name, double low, double high) {
+    const XmlAttribute* found = tree.attribute(node, name);
+    return !found || numberWithin(tree.view(found->value), low, high);
+  };
+  for (std::uint32_t node = 0; node < tree.nodes.size(); ++node) {
+    const std::string_view local = tree.localName(node);
+    const bool bounds = local == "Bounds";
+    if (!bounds && local != "waypoint") continue;
+    bool holds = within(node, "x", -kDiCoordinateLimit, kDiCoordinateLimit) &&
+                 within(node, "y", -kDiCoordinateLimit, kDiCoordinateLimit);
+    if (bounds) holds = holds && within(node, "width", 0, kDiSizeLimit) && within(node, "height", 0, kDiSizeLimit);
+    if (!holds) throw ImportError(kDiLimitsMessage);
+  }
+}
+
+void checkBeforeImport(std::string_view text) {
+  checkTextBeforeParsing(text);
   CheckState state;
   if (!parseForChecks(text, state)) throw ImportError(kInvalidXmlMessage);
   if (!state.rootIsDefinitions) throw ImportError(kNotBpmnMessage);

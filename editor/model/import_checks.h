@@ -6,6 +6,7 @@
 
 #include "editor/model/attribute_map.h"
 #include "editor/model/namespaces.h"
+#include "editor/model/xml_tree.h"
 
 namespace varno {
 
@@ -33,6 +34,13 @@ class ImportError : public std::runtime_error {
 // within the safety limits; otherwise throws ImportError with the message of the first refusal.
 // Document type declarations are refused before any parsing, so no entity is ever expanded.
 void checkBeforeImport(std::string_view text);
+
+// The checks of checkBeforeImport split around one reading of the text by parseXmlTree with
+// XmlNamespaces::checked: first those of the raw text (nothing but white space, a document type
+// declaration), then those of what the parser read (well-formed, a BPMN definitions root,
+// diagram numbers within their limits). Each throws ImportError with the first refusal's message.
+void checkTextBeforeParsing(std::string_view text);
+void checkParsedDocument(const XmlTree& tree);
 
 // Returns normally unless the element is a Bounds or waypoint (by local name) whose x, y, width
 // or height is present and outside its limit; then throws ImportError(kDiLimitsMessage).

@@ -61,6 +61,35 @@ std::optional<std::string> restoreWhiteSpace(std::string_view raw, std::string_v
   return out;
 }
 
+// Calls visit(name, rawValue) for each attribute of a start tag the parser accepted, in the
+// order written.
+template <typename Visit>
+void forEachRawAttribute(std::string_view tag, Visit&& visit) {
+  std::size_t i = 1;
+  while (i < tag.size() && !isXmlSpace(tag[i]) && tag[i] != '>' && tag[i] != '/') ++i;
+  for (;;) {
+    while (i < tag.size() && isXmlSpace(tag[i])) ++i;
+    if (i >= tag.size() || tag[i] == '>' || tag[i] == '/') return;
+    const std::size_t nameStart = i;
+    while (i < tag.size() && tag[i] != '=' && !isXmlSpace(tag[i])) ++i;
+    const std::string_view name = tag.substr(nameStart, i - nameStart);
+    while (i < tag.size() && isXmlSpace(tag[i])) ++i;
+    if (i >= tag.size() || tag[i] != '=') return;
+    ++i;
+    while (i < tag.size() && isXmlSpace(tag[i])) ++i;
+    if (i >= tag.size()) return;
+    const char quote = tag[i++];
+    const std::size_t close = tag.find(quote, i);
+    if (close == std::string_view::npos) return;
+    visit(name, tag.substr(i, close - i));
+    i = close + 1;
+  }
+}
+
+// Separates the namespace name, local name and prefix in the names a namespace-checking parser
+// reports; it cannot occur in UTF-8 text.
+constexpr char kNamespaceSeparator = '\xFF';
+
 void XMLCALL onCharacters(void* data, const XML_Char* s, int len);
 
 struct TextCollector {
@@ -116,6 +145,10 @@ struct Builder {
   bool pendingTail = false;
   std::vector<TextCollector> collectors;
   bool full = false;
+  bool checkNamespaces = false;
+  std::string qualified;  // writtenName's answer
+  // Namespace declarations of the next start tag, as attribute name and value.
+  std::vector<std::pair<std::string, std::string>> declarations;
   std::vector<Interned> interned;
   // Positions in `interned` by hash, open addressing; never more than half full.
   std::vector<std::uint32_t> slots = std::vector<std::uint32_t>(64, kNoSlot);
@@ -227,30 +260,45 @@ struct Builder {
     const std::string_view tag = currentEvent();
     if (tag.find_first_of("\t\n\r") == std::string_view::npos) return;
     // The tag is well-formed (the parser accepted it): name, then name = quoted value pairs.
-    std::size_t i = 1;
-    while (i < tag.size() && !isXmlSpace(tag[i]) && tag[i] != '>' && tag[i] != '/') ++i;
-    for (;;) {
-      while (i < tag.size() && isXmlSpace(tag[i])) ++i;
-      if (i >= tag.size() || tag[i] == '>' || tag[i] == '/') return;
-      const std::size_t nameStart = i;
-      while (i < tag.size() && tag[i] != '=' && !isXmlSpace(tag[i])) ++i;
-      const std::string_view name = tag.substr(nameStart, i - nameStart);
-      while (i < tag.size() && isXmlSpace(tag[i])) ++i;
-      if (i >= tag.size() || tag[i] != '=') return;
-      ++i;
-      while (i < tag.size() && isXmlSpace(tag[i])) ++i;
-      if (i >= tag.size()) return;
-      const char quote = tag[i++];
-      const std::size_t close = tag.find(quote, i);
-      if (close == std::string_view::npos) return;
-      const std::string_view raw = tag.substr(i, close - i);
-      i = close + 1;
-      if (raw.find_first_of("\t\n\r") == std::string_view::npos) continue;
+    forEachRawAttribute(tag, [&](std::string_view name, std::string_view raw) {
+      if (raw.find_first_of("\t\n\r") == std::string_view::npos) return;
       XmlAttribute* attribute = findAttribute(node, name);
-      if (!attribute) continue;
+      if (!attribute) return;
       if (auto restored = restoreWhiteSpace(raw, tree.view(attribute->value)))
         attribute->value = store(*restored);
+    });
+  }
+
+  // Puts the node's attributes back in the order the start tag writes them (a namespace-checking
+  // parser reports the declarations apart from the other attributes).
+  void restoreAttributeOrder(const XmlNode& node) {
+    std::vector<std::string_view> written;
+    forEachRawAttribute(currentEvent(), [&](std::string_view name, std::string_view) { written.push_back(name); });
+    const auto placeOf = [&](const XmlAttribute& a) {
+      const auto at = std::find(written.begin(), written.end(), tree.view(a.name));
+      return static_cast<std::size_t>(at - written.begin());
+    };
+    std::stable_sort(tree.attributes.begin() + node.firstAttribute, tree.attributes.begin() + node.lastAttribute,
+                     [&](const XmlAttribute& a, const XmlAttribute& b) { return placeOf(a) < placeOf(b); });
+  }
+
+  // The name as written ("prefix:local" or "local") of a name reported by a namespace-checking
+  // parser ("namespace<sep>local<sep>prefix", "namespace<sep>local" or "local"); valid until the
+  // next call.
+  const char* writtenName(const char* reported, std::string_view* namespaceName = nullptr) {
+    const std::string_view name(reported);
+    const std::size_t first = name.find(kNamespaceSeparator);
+    if (namespaceName) *namespaceName = first == std::string_view::npos ? std::string_view() : name.substr(0, first);
+    if (first == std::string_view::npos) return reported;
+    const std::string_view rest = name.substr(first + 1);
+    const std::size_t second = rest.find(kNamespaceSeparator);
+    qualified.clear();
+    if (second != std::string_view::npos) {
+      qualified.append(rest.substr(second + 1));
+      qualified.push_back(':');
     }
+    qualified.append(rest.substr(0, second));
+    return qualified.c_str();
   }
 
   void finishText(TextCollector& collector) {
@@ -328,24 +376,42 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
   if (b.full) return;
   b.flushPending();
   const auto index = static_cast<std::uint32_t>(b.tree.nodes.size());
-  const std::uint32_t interned = b.intern(name);
+  std::string_view namespaceName;
+  const std::uint32_t interned = b.intern(b.checkNamespaces ? b.writtenName(name, &namespaceName) : name);
   if (b.full) return;
+  if (index == 0 && b.checkNamespaces) b.tree.rootNamespace = std::string(namespaceName);
   XmlNode node;
   node.nameId = b.elementName(interned);
   node.parent = b.open.empty() ? kNoXmlNode : b.open.back();
   node.sourceOffset = static_cast<std::uint32_t>(std::max<XML_Index>(0, XML_GetCurrentByteIndex(b.parser)));
   node.firstAttribute = static_cast<std::uint32_t>(b.tree.attributes.size());
   for (const XML_Char** a = atts; a[0] && !b.full; a += 2) {
-    const std::uint32_t attributeName = b.internAttributeName(a[0]);
+    // Names the parser expanded come back as written; plain names are taken as they are.
+    const bool expanded = b.checkNamespaces && std::strchr(a[0], kNamespaceSeparator);
+    const std::uint32_t attributeName = expanded ? b.intern(b.writtenName(a[0])) : b.internAttributeName(a[0]);
     if (b.full) break;
     b.tree.attributes.push_back({b.interned[attributeName].span, b.store(a[1])});
   }
+  const bool declares = !b.declarations.empty();
+  for (const auto& [declaration, value] : b.declarations) {
+    if (b.full) break;
+    const std::uint32_t attributeName = b.intern(declaration.c_str());
+    if (b.full) break;
+    b.tree.attributes.push_back({b.interned[attributeName].span, b.store(value)});
+  }
+  b.declarations.clear();
   node.lastAttribute = static_cast<std::uint32_t>(b.tree.attributes.size());
   if (b.full) return;
+  if (declares && node.lastAttribute - node.firstAttribute > 1) b.restoreAttributeOrder(node);
   b.restoreAttributeWhiteSpace(node);
   b.tree.nodes.push_back(node);
   b.noteOpened(index, b.interned[interned].contentElement);
   if (b.interned[interned].textElement) b.openText(index);
+}
+
+void XMLCALL onNamespaceDeclaration(void* data, const XML_Char* prefix, const XML_Char* uri) {
+  auto& b = *static_cast<Builder*>(data);
+  b.declarations.emplace_back(prefix ? "xmlns:" + std::string(prefix) : std::string("xmlns"), uri ? uri : "");
 }
 
 void XMLCALL onEnd(void* data, const XML_Char*) {
@@ -398,7 +464,7 @@ AttributeMap XmlTree::attributeMap(std::uint32_t node) const {
 }
 
 XmlTree parseXmlTree(std::string_view text, std::span<const std::string_view> textElements,
-                     std::span<const std::string_view> structureElements) {
+                     std::span<const std::string_view> structureElements, XmlNamespaces namespaces) {
   Builder b;
   b.input = text;
   b.textElements = textElements;
@@ -408,9 +474,14 @@ XmlTree parseXmlTree(std::string_view text, std::span<const std::string_view> te
   b.tree.nodes.reserve(text.size() / 48 + 16);
   b.tree.attributes.reserve(text.size() / 20 + 16);
   b.tree.chars.reserve(text.size() / 2 + 64);
-  b.parser = XML_ParserCreate("UTF-8");
+  b.checkNamespaces = namespaces == XmlNamespaces::checked;
+  b.parser = b.checkNamespaces ? XML_ParserCreateNS("UTF-8", kNamespaceSeparator) : XML_ParserCreate("UTF-8");
   if (!b.parser) return {};
   XML_SetUserData(b.parser, &b);
+  if (b.checkNamespaces) {
+    XML_SetReturnNSTriplet(b.parser, XML_TRUE);
+    XML_SetStartNamespaceDeclHandler(b.parser, onNamespaceDeclaration);
+  }
   XML_SetElementHandler(b.parser, onStart, onEnd);
   XML_SetStartDoctypeDeclHandler(b.parser, onDoctype);
 

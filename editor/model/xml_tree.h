@@ -56,6 +56,8 @@ struct XmlTree {
   std::vector<XmlName> names;
   std::string chars;
   bool wellFormed = false;  // false when parsing stopped early; the nodes read so far are kept
+  // With XmlNamespaces::checked: the namespace name of the root element (empty when it has none).
+  std::string rootNamespace;
 
   std::string_view view(XmlSpan span) const {
     return std::string_view(chars).substr(span.offset, span.length);
@@ -83,9 +85,16 @@ struct XmlTree {
   std::uint32_t nextSibling(std::uint32_t node) const { return nodes[node].end; }
 };
 
-// Parses text as UTF-8 (whatever its encoding declaration says) without namespace processing,
-// keeping every element read before the first well-formedness error. A document type
-// declaration stops the parse, so no entity is ever expanded. Elements whose local name is in
+// How parseXmlTree treats namespaces. Either way names are kept as written ("bpmn:task") and
+// namespace declarations stay among the attributes in the order written. With `checked`, a
+// document that is not namespace-well-formed (an unbound prefix, a name with two colons, a
+// reserved prefix rebound, two attributes with the same expanded name) stops being
+// well-formed where the fault is, and the root element's namespace is recorded.
+enum class XmlNamespaces { ignored, checked };
+
+// Parses text as UTF-8 (whatever its encoding declaration says), keeping every element read
+// before the first well-formedness error. A document type declaration stops the parse, so no
+// entity is ever expanded. Elements whose local name is in
 // `textElements` keep their text content, trimmed of surrounding white space except white
 // space written as a character reference. Line breaks (CR LF and CR included) and tabs
 // written literally inside attribute values and texts are kept as written.
@@ -93,6 +102,7 @@ struct XmlTree {
 // content element: its own character data and the character data between and after its
 // children (their tails) are kept as the parser reports them.
 XmlTree parseXmlTree(std::string_view text, std::span<const std::string_view> textElements,
-                     std::span<const std::string_view> structureElements = {});
+                     std::span<const std::string_view> structureElements = {},
+                     XmlNamespaces namespaces = XmlNamespaces::ignored);
 
 }  // namespace varno

@@ -36,5 +36,25 @@ TEST(BpmnRoundTripRegression, ElementMadeForAShapeKeepsItsPlaceOnTheNextSave) {
   EXPECT_EQ(writeBpmn(readBpmnDocument(second)), second);
 }
 
+// A sequence flow inside a subprocess whose target names no element was written in the process,
+// after the subprocess's other flows: the next reading listed its source's outgoing flows in
+// another order.
+TEST(BpmnRoundTripRegression, FlowWithOneLooseEndStaysInItsSubprocess) {
+  constexpr std::string_view kInput =
+      "<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\">\n"
+      "  <process><subProcess>\n"
+      "    <exclusiveGateway id=\"g1\"/><exclusiveGateway id=\"g2\"/>\n"
+      "    <sequenceFlow id=\"f1\" sourceRef=\"g1\"/>\n"
+      "    <sequenceFlow id=\"f0\" targetRef=\"g2\"/>\n"
+      "    <sequenceFlow id=\"f2\" sourceRef=\"g1\" targetRef=\"g2\"/>\n"
+      "  </subProcess></process>\n"
+      "</definitions>\n";
+  const std::string first = writeBpmn(readBpmnDocument(kInput));
+  const std::size_t subprocessEnd = first.find("</bpmn:subProcess>");
+  for (std::string_view flow : {"id=\"f1\"", "id=\"f0\"", "id=\"f2\""}) EXPECT_LT(first.find(flow), subprocessEnd) << flow;
+  const std::string second = writeBpmn(readBpmnDocument(first));
+  EXPECT_EQ(second, first);
+}
+
 }  // namespace
 }  // namespace varno

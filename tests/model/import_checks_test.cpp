@@ -1,5 +1,7 @@
 #include "editor/model/import_checks.h"
 
+#include "editor/model/bpmn_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -22,6 +24,18 @@ std::string document(std::string_view body) {
 std::optional<std::string> refusal(std::string_view text) {
   try {
     checkBeforeImport(text);
+    return std::nullopt;
+  } catch (const ImportError& error) {
+    return std::string(error.what());
+  }
+}
+
+// The same for a checked reading, which runs the checks in its own pass over the text.
+std::optional<std::string> checkedReadRefusal(std::string_view text) {
+  ReadBpmnOptions options;
+  options.checked = true;
+  try {
+    static_cast<void>(readBpmnDocument(text, options));
     return std::nullopt;
   } catch (const ImportError& error) {
     return std::string(error.what());
@@ -78,6 +92,17 @@ TEST(CheckBeforeImport, RefusesWithTheMessageOfTheFirstFailingCheck) {
       {"prefixed x is another attribute", document(R"(<dc:Bounds dc:x="1e99"/>)"), std::nullopt},
       {"default namespace", R"(<definitions xmlns="http://www.omg.org/spec/BPMN/20100524/MODEL"/>)",
        std::nullopt},
+      {"prefix undeclared on a child", document("<foo:x/>"), kInvalidXmlMessage},
+      {"prefixed attribute undeclared", document(R"(<bpmn:task foo:a="1"/>)"), kInvalidXmlMessage},
+      {"name with two colons", document("<bpmn:a:b/>"), kInvalidXmlMessage},
+      {"same expanded attribute twice",
+       document(R"(<bpmn:task xmlns:a="urn:u" xmlns:b="urn:u" a:v="1" b:v="2"/>)"), kInvalidXmlMessage},
+      {"prefix undeclared", document(R"(<bpmn:task xmlns:p=""/>)"), kInvalidXmlMessage},
+      {"xmlns prefix bound", document(R"(<bpmn:task xmlns:xmlns="urn:x"/>)"), kInvalidXmlMessage},
+      {"prefix declared after its use in the same tag",
+       document(R"(<p:task id="T" xmlns:p="http://www.omg.org/spec/BPMN/20100524/MODEL"/>)"), std::nullopt},
+      {"root prefix redeclared to another namespace",
+       R"(<bpmn:definitions xmlns:bpmn="urn:not-bpmn"/>)", kNotBpmnMessage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -88,6 +113,8 @@ TEST(CheckBeforeImport, RefusesWithTheMessageOfTheFirstFailingCheck) {
     } else {
       EXPECT_EQ(got, std::nullopt);
     }
+    // A checked reading refuses the same texts with the same messages.
+    EXPECT_EQ(checkedReadRefusal(c.text), got);
   }
 }
 
@@ -98,9 +125,11 @@ TEST(CheckBeforeImport, ParsesTheTextAsUtf8WhateverTheDeclarationSays) {
     const std::string ascii =
         "<?xml version=\"1.0\" encoding=\"" + std::string(declared) + "\"?>" + document("");
     EXPECT_EQ(refusal(ascii), std::nullopt);
+    EXPECT_EQ(checkedReadRefusal(ascii), std::nullopt);
     const std::string utf8 =
         "<?xml version=\"1.0\" encoding=\"" + std::string(declared) + "\"?>" + document(vietnamese);
     EXPECT_EQ(refusal(utf8), std::nullopt);
+    EXPECT_EQ(checkedReadRefusal(utf8), std::nullopt);
   }
   EXPECT_EQ(refusal("\xEF\xBB\xBF" + document("")), std::nullopt);
   // Bytes that are not UTF-8 are not silently read as another encoding.
