@@ -23,17 +23,18 @@ namespace varno {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kTextElements = {"flowNodeRef", "sourceRef", "targetRef", "text"};
+constexpr std::array<std::string_view, 6> kTextElements = {"flowNodeRef", "sourceRef", "targetRef", "text",
+                                                           "incoming",    "outgoing"};
 // Elements whose own character data means nothing to the document; every other element keeps
 // its character data, so that what the editor does not interpret can be written back as read.
-constexpr std::array<std::string_view, 59> kStructureElements = {
+constexpr std::array<std::string_view, 57> kStructureElements = {
     "definitions", "process", "collaboration", "participant", "lane", "laneSet", "childLaneSet",
     "startEvent", "intermediateCatchEvent", "intermediateThrowEvent", "boundaryEvent", "endEvent", "task",
     "userTask", "manualTask", "serviceTask", "scriptTask", "businessRuleTask", "sendTask", "receiveTask",
     "callActivity", "subProcess", "transaction", "exclusiveGateway", "parallelGateway", "inclusiveGateway",
     "eventBasedGateway", "complexGateway", "dataObject", "dataObjectReference", "dataStoreReference",
     "textAnnotation", "group", "sequenceFlow", "messageFlow", "association", "dataInputAssociation",
-    "dataOutputAssociation", "incoming", "outgoing", "timerEventDefinition", "messageEventDefinition",
+    "dataOutputAssociation", "timerEventDefinition", "messageEventDefinition",
     "signalEventDefinition", "errorEventDefinition", "escalationEventDefinition", "compensateEventDefinition",
     "conditionalEventDefinition", "linkEventDefinition", "terminateEventDefinition", "cancelEventDefinition",
     "BPMNDiagram", "BPMNPlane", "BPMNShape", "BPMNEdge", "BPMNLabel", "Bounds", "waypoint", "BPMNLabelStyle",
@@ -85,6 +86,7 @@ class Reader {
     addOrphanShapes();
     linkSubprocessChildren();
     readFlows();
+    orderConnectionsAsListed();
     readDefinitions();
     readDiagrams();
     assignPlanes();
@@ -419,6 +421,44 @@ class Reader {
     if (owned) return;
     if (ElementRecord* from = model_.element(stored.sourceRef)) from->outgoing.push_back(stored.id);
     if (ElementRecord* to = model_.element(stored.targetRef)) to->incoming.push_back(stored.id);
+  }
+
+  // An element's incoming and outgoing flows in the order its own incoming and outgoing lists
+  // name them, then those the lists leave out in the order the flows were read: the lists are
+  // written in that order, so the next reading gives the same order wherever the flows stand.
+  void orderConnectionsAsListed() {
+    std::vector<std::string_view> listedIn, listedOut;
+    for (std::size_t r = 0; r < recordNodes_.size(); ++r) {
+      const std::uint32_t node = recordNodes_[r];
+      listedIn.clear();
+      listedOut.clear();
+      for (std::uint32_t child = node + 1; child < tree_.nodes[node].end; child = tree_.nextSibling(child)) {
+        const std::string_view local = tree_.localName(child);
+        if (local == "incoming") listedIn.push_back(tree_.text(child));
+        if (local == "outgoing") listedOut.push_back(tree_.text(child));
+      }
+      ElementRecord& e = model_.elements[r];
+      orderAsListed(e.incoming, listedIn);
+      orderAsListed(e.outgoing, listedOut);
+    }
+  }
+
+  static void orderAsListed(std::vector<std::string>& flows, const std::vector<std::string_view>& listed) {
+    if (flows.size() < 2 || listed.empty()) return;
+    std::vector<std::string> ordered;
+    ordered.reserve(flows.size());
+    std::vector<char> placed(flows.size(), 0);
+    for (std::string_view ref : listed) {
+      for (std::size_t i = 0; i < flows.size(); ++i) {
+        if (placed[i] || flows[i] != ref) continue;
+        placed[i] = 1;
+        ordered.push_back(std::move(flows[i]));
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < flows.size(); ++i)
+      if (!placed[i]) ordered.push_back(std::move(flows[i]));
+    flows = std::move(ordered);
   }
 
   void readDefinitions() {

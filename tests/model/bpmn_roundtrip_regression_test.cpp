@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/model/bpmn_reader.h"
 #include "editor/model/bpmn_writer.h"
@@ -54,6 +55,49 @@ TEST(BpmnRoundTripRegression, FlowWithOneLooseEndStaysInItsSubprocess) {
   for (std::string_view flow : {"id=\"f1\"", "id=\"f0\"", "id=\"f2\""}) EXPECT_LT(first.find(flow), subprocessEnd) << flow;
   const std::string second = writeBpmn(readBpmnDocument(first));
   EXPECT_EQ(second, first);
+}
+
+// A flow from a subprocess's gateway to a task made for a shape is written in the process, the
+// gateway's other flow inside the subprocess: the next reading met them in the other order. The
+// incoming and outgoing lists keep the order they are written in.
+TEST(BpmnRoundTripRegression, OutgoingFlowsKeepTheOrderTheirListsGive) {
+  constexpr std::string_view kInput =
+      "<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\" "
+      "xmlns:bpmndi=\"http://www.omg.org/spec/BPMN/20100524/DI\" "
+      "xmlns:dc=\"http://www.omg.org/spec/DD/20100524/DC\">\n"
+      "  <process><subProcess>\n"
+      "    <exclusiveGateway id=\"g\"/>\n"
+      "    <sequenceFlow id=\"f1\" sourceRef=\"g\" targetRef=\"t\"/>\n"
+      "    <sequenceFlow id=\"f2\" sourceRef=\"g\"/>\n"
+      "  </subProcess></process>\n"
+      "  <bpmndi:BPMNDiagram><bpmndi:BPMNPlane>\n"
+      "    <bpmndi:BPMNShape bpmnElement=\"t\"><dc:Bounds/></bpmndi:BPMNShape>\n"
+      "  </bpmndi:BPMNPlane></bpmndi:BPMNDiagram>\n"
+      "</definitions>\n";
+  const DiagramModel model = readBpmnDocument(kInput);
+  ASSERT_NE(model.element("g"), nullptr);
+  EXPECT_EQ(model.element("g")->outgoing, (std::vector<std::string>{"f1", "f2"}));
+  const std::string first = writeBpmn(model);
+  const std::string second = writeBpmn(readBpmnDocument(first));
+  EXPECT_EQ(second, first);
+}
+
+// A file's own outgoing list wins over the order of its flows; flows the list leaves out follow.
+TEST(BpmnRoundTripRegression, ReadingFollowsTheElementsOwnLists) {
+  constexpr std::string_view kInput =
+      "<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\">\n"
+      "  <process>\n"
+      "    <exclusiveGateway id=\"g\"><outgoing>f3</outgoing><outgoing>missing</outgoing>"
+      "<outgoing> f1 </outgoing></exclusiveGateway>\n"
+      "    <task id=\"t\"/>\n"
+      "    <sequenceFlow id=\"f1\" sourceRef=\"g\" targetRef=\"t\"/>\n"
+      "    <sequenceFlow id=\"f2\" sourceRef=\"g\" targetRef=\"t\"/>\n"
+      "    <sequenceFlow id=\"f3\" sourceRef=\"g\" targetRef=\"t\"/>\n"
+      "  </process>\n"
+      "</definitions>\n";
+  const DiagramModel model = readBpmnDocument(kInput);
+  EXPECT_EQ(model.element("g")->outgoing, (std::vector<std::string>{"f3", "f1", "f2"}));
+  EXPECT_EQ(model.element("t")->incoming, (std::vector<std::string>{"f1", "f2", "f3"}));
 }
 
 }  // namespace
