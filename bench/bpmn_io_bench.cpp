@@ -8,10 +8,12 @@
 // documentation text, foreign extension elements with attributes and a foreign attribute, all
 // of which reading keeps and writing writes back; that variant holds fewer pools in the same
 // size. BM_BpmnIoBudget times the three steps side by side and reports the ratios against their
-// budgets: import at most 3 x the expat parse, write at most 1 x the import.
+// budgets: import at most 3 x the expat parse, write at most 1 x the import. BM_ModelMemory
+// reports the heap the imported model holds against its text (budget: at most 8 x).
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <ctime>
@@ -31,6 +33,7 @@ using namespace varno::bench;
 
 constexpr double kImportPerParseBudget = 3.0;
 constexpr double kWritePerImportBudget = 1.0;
+constexpr double kModelPerTextBudget = 8.0;
 
 // The document of the benchmark's arguments: size (1: about 1 MB, 10: just under the limit) and
 // extensions (0: none, 1: on every task).
@@ -132,9 +135,29 @@ void documentArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"mb", "ext"})->ArgsProduct({{1, 10}, {0, 1}})->Unit(benchmark::kMillisecond);
 }
 
+// The heap the imported model holds (mallinfo2, bytes in use) against the size of its text.
+void BM_ModelMemory(benchmark::State& state) {
+  const std::string& text = document(state);
+  double ratio = 0, bytes = 0;
+  for (auto _ : state) {
+    const std::size_t before = mallinfo2().uordblks;
+    const DiagramModel model = importDocument(text);
+    const std::size_t after = mallinfo2().uordblks;
+    bytes = static_cast<double>(after - before);
+    ratio = bytes / static_cast<double>(text.size());
+    benchmark::DoNotOptimize(model.elements.size());
+  }
+  state.counters["model_MB"] = bytes / 1e6;
+  state.counters["model_per_text"] = ratio;
+  state.counters["model_per_text_budget"] = kModelPerTextBudget;
+  state.counters["within_budget"] = ratio <= kModelPerTextBudget ? 1 : 0;
+  state.counters["document_bytes"] = static_cast<double>(text.size());
+}
+
 BENCHMARK(BM_ExpatParse)->Apply(documentArgs);
 BENCHMARK(BM_CheckAndReadBpmn)->Apply(documentArgs);
 BENCHMARK(BM_WriteBpmn)->Apply(documentArgs);
 BENCHMARK(BM_BpmnIoBudget)->Apply(documentArgs);
+BENCHMARK(BM_ModelMemory)->Apply(documentArgs)->Iterations(1);
 
 }  // namespace
