@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/scope_exit.h"
+#include "editor/geometry/bpmn_export.h"
 #include "editor/geometry/bpmn_import.h"
 #include "editor/model/import_checks.h"
 #include "editor/model/new_document.h"
@@ -128,18 +129,13 @@ void DocumentController::replaceDocument(std::string_view xml, DocumentState nex
 }
 
 std::unique_ptr<DiagramModel> DocumentController::validateImportWithoutReplacing(std::string_view xml) {
-  HostArea detached;
-  EditorOptions options;
-  options.container = &detached;
-  options.logoSrc = logoSrc_;
-  Modeler trial(std::move(options));
-  const ScopeExit destroyTrial([&trial] { trial.destroy(); });
-  // The strict checks and the reading share one pass over the text.
+  // The strict checks and the reading share one pass over the text, and writing the model
+  // proves it saves. Nothing is drawn here: the editor draws the model once, when it adopts it.
   ReadBpmnOptions read;
   read.checked = true;
-  trial.importModel(std::make_unique<DiagramModel>(readBpmn(xml, read)));
-  static_cast<void>(trial.saveXML());
-  return trial.releaseModel();
+  auto model = std::make_unique<DiagramModel>(readBpmn(xml, read));
+  static_cast<void>(routeAndWriteBpmn(*model));
+  return model;
 }
 
 bool DocumentController::save() {

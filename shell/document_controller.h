@@ -114,8 +114,8 @@ class DocumentController {
   std::uint64_t dirtyCheckRevision() const { return dirtyCheckRevision_; }
 
  protected:
-  // Imports and saves `xml` in a short-lived second editor; throws the failure. Answers the
-  // model that import made, so that the document is not read a second time.
+  // Reads `xml` with the strict checks and writes the model, apart from the editor; throws the
+  // failure. Answers the model read, so that the document is not read a second time.
   virtual std::unique_ptr<DiagramModel> validateImportWithoutReplacing(std::string_view xml);
 
  private:
