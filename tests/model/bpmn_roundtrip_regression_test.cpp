@@ -100,5 +100,23 @@ TEST(BpmnRoundTripRegression, ReadingFollowsTheElementsOwnLists) {
   EXPECT_EQ(model.element("t")->incoming, (std::vector<std::string>{"f1", "f2", "f3"}));
 }
 
+// A definitions element nested in a collaboration holds a process with the id of the document's
+// own. Saving writes the collaboration first, so the next reading met the nested process first,
+// took it for the document's, and the nested one was lost from the save after.
+TEST(BpmnRoundTripRegression, NestedDefinitionsStayContent) {
+  constexpr std::string_view kInput =
+      "<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\">\n"
+      "  <process id=\"p\"><task id=\"t\"/></process>\n"
+      "  <collaboration><definitions><process id=\"p\"><task id=\"n\"/></process></definitions></collaboration>\n"
+      "</definitions>\n";
+  const DiagramModel model = readBpmnDocument(kInput);
+  EXPECT_NE(model.element("t"), nullptr);
+  EXPECT_EQ(model.element("n"), nullptr);
+  const std::string first = writeBpmn(model);
+  EXPECT_NE(first.find("<bpmn:task id=\"n\""), std::string::npos) << first;
+  const std::string second = writeBpmn(readBpmnDocument(first));
+  EXPECT_EQ(second, first);
+}
+
 }  // namespace
 }  // namespace varno
