@@ -68,20 +68,26 @@ std::pair<std::uint32_t*, bool> DiagramInterchange::IdTable::insert(std::string_
 }
 
 DiagramInterchange::DiagramInterchange(const XmlTree& tree) : tree_(tree) {
-  enum Kind : char { kOther, kShape, kEdge, kPlane };
+  enum Kind : char { kOther, kShape, kEdge, kPlane, kDefinitions };
   std::vector<Kind> kindOfName(tree.names.size(), kOther);
   for (std::uint32_t n = 0; n < kindOfName.size(); ++n) {
     const std::string_view local = tree.localNameOf(n);
-    kindOfName[n] = local == "BPMNShape"   ? kShape
-                    : local == "BPMNEdge"  ? kEdge
-                    : local == "BPMNPlane" ? kPlane
-                                           : kOther;
+    kindOfName[n] = local == "BPMNShape"     ? kShape
+                    : local == "BPMNEdge"    ? kEdge
+                    : local == "BPMNPlane"   ? kPlane
+                    : local == "definitions" ? kDefinitions
+                                             : kOther;
   }
   std::vector<std::uint32_t> nodes;
   std::size_t shapes = 0;
   for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
     const Kind kind = kindOfName[tree.nodes[i].nameId];
     if (kind == kOther) continue;
+    // A definitions element inside the document is content: its diagrams draw nothing here.
+    if (kind == kDefinitions) {
+      if (i > 0) i = tree.nodes[i].end - 1;
+      continue;
+    }
     if (kind == kPlane) {
       planeNodes_.push_back(i);
       continue;

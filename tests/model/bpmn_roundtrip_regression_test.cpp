@@ -102,16 +102,22 @@ TEST(BpmnRoundTripRegression, ReadingFollowsTheElementsOwnLists) {
 
 // A definitions element nested in a collaboration holds a process with the id of the document's
 // own. Saving writes the collaboration first, so the next reading met the nested process first,
-// took it for the document's, and the nested one was lost from the save after.
+// took it for the document's, and the nested one was lost from the save after. The nested
+// diagram's shapes drew elements of this document.
 TEST(BpmnRoundTripRegression, NestedDefinitionsStayContent) {
   constexpr std::string_view kInput =
       "<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\">\n"
       "  <process id=\"p\"><task id=\"t\"/></process>\n"
-      "  <collaboration><definitions><process id=\"p\"><task id=\"n\"/></process></definitions></collaboration>\n"
+      "  <collaboration><definitions xmlns:bpmndi=\"http://www.omg.org/spec/BPMN/20100524/DI\">"
+      "<process id=\"p\"><task id=\"n\"/></process>"
+      "<bpmndi:BPMNDiagram><bpmndi:BPMNPlane><bpmndi:BPMNShape bpmnElement=\"y\"><bpmndi:BPMNLabel/>"
+      "</bpmndi:BPMNShape></bpmndi:BPMNPlane></bpmndi:BPMNDiagram>"
+      "</definitions></collaboration>\n"
       "</definitions>\n";
   const DiagramModel model = readBpmnDocument(kInput);
   EXPECT_NE(model.element("t"), nullptr);
   EXPECT_EQ(model.element("n"), nullptr);
+  EXPECT_EQ(model.element("y"), nullptr);  // no element is made for the nested diagram's shape
   const std::string first = writeBpmn(model);
   EXPECT_NE(first.find("<bpmn:task id=\"n\""), std::string::npos) << first;
   const std::string second = writeBpmn(readBpmnDocument(first));
