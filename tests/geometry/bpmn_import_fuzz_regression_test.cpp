@@ -2,6 +2,7 @@
 // damaged files whose pools and lanes the import has to place and lay out itself.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,30 @@ TEST(BpmnImportFuzzRegression, LanesGrownOverContentAreLaidOutUntilNothingMoves)
     </bpmndi:BPMNPlane>
   </bpmndi:BPMNDiagram>
 </definitions>)";
+  expectStableSaves(kInput);
+}
+
+// Two pools of a damaged file overlap: the lane lies wholly in the large one, its middle also in
+// the small one. The lane belongs to the pool that holds all of it; taking the smaller pool grew
+// that pool over the lane on every save.
+TEST(BpmnImportFuzzRegression, LaneBelongsToThePoolHoldingAllOfIt) {
+  constexpr std::string_view kInput = R"(<?xml version="1.0"?>
+<definitions xmlns="http://www.omg.org/spec/BPMN/20100524/MODEL" xmlns:bpmndi="http://www.omg.org/spec/BPMN/20100524/DI" xmlns:dc="http://www.omg.org/spec/DD/20100524/DC">
+  <collaboration id="c"><participant id="big"/><participant id="small"/></collaboration>
+  <process id="p"><laneSet><lane id="L"/></laneSet></process>
+  <bpmndi:BPMNDiagram>
+    <bpmndi:BPMNPlane bpmnElement="c">
+      <bpmndi:BPMNShape bpmnElement="big"><dc:Bounds x="0" y="0" width="600" height="300"/></bpmndi:BPMNShape>
+      <bpmndi:BPMNShape bpmnElement="small"><dc:Bounds x="0" y="100" width="600" height="80"/></bpmndi:BPMNShape>
+      <bpmndi:BPMNShape bpmnElement="L"><dc:Bounds x="30" y="20" width="570" height="260"/></bpmndi:BPMNShape>
+    </bpmndi:BPMNPlane>
+  </bpmndi:BPMNDiagram>
+</definitions>)";
+  ReadBpmnOptions options;
+  options.checked = true;
+  const DiagramModel model = readBpmn(kInput, options);
+  ASSERT_NE(model.element("L"), nullptr);
+  EXPECT_EQ(model.element("L")->parentPoolId, std::optional<std::string>("big"));
   expectStableSaves(kInput);
 }
 
