@@ -93,6 +93,7 @@ class Reader {
     reserveIndexes();
     collectReferencedDataObjects();
     readElements();
+    listNestedLaneReferences();
     addOrphanShapes();
     linkSubprocessChildren();
     readFlows();
@@ -227,6 +228,26 @@ class Reader {
     recordOf_[node] = static_cast<std::int32_t>(model_.elements.size());
     recordNodes_.push_back(node);
     model_.appendElement(std::move(record));
+  }
+
+  // A lane lists the references of the lanes nested in it too, the form saving writes. Where a
+  // lane's parent is another record than the lane its XML stands in (a repeated lane id) or is
+  // named by attribute only, the parent and its own parents get the references they miss, so
+  // that the saved file reads back to the same lists.
+  void listNestedLaneReferences() {
+    for (const ElementRecord& lane : model_.elements) {
+      if (lane.category != Category::Lane || !lane.parentLaneId || lane.laneRefs.empty()) continue;
+      std::unordered_set<std::string_view> visited{lane.id};
+      for (ElementRecord* parent = model_.element(*lane.parentLaneId);
+           parent && parent->category == Category::Lane && visited.insert(parent->id).second;
+           parent = parent->parentLaneId ? model_.element(*parent->parentLaneId) : nullptr) {
+        std::unordered_set<std::string_view> listed(parent->laneRefs.begin(), parent->laneRefs.end());
+        std::vector<std::string> missing;
+        for (const std::string& ref : lane.laneRefs)
+          if (!listed.contains(ref)) missing.push_back(ref);
+        parent->laneRefs.insert(parent->laneRefs.end(), missing.begin(), missing.end());
+      }
+    }
   }
 
   // Every flowNodeRef inside the lane, nested lanes' included, each id once.

@@ -1,6 +1,7 @@
 // Inputs the round-trip fuzz target found a changing second save with, reduced to their cause.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,6 +123,24 @@ TEST(BpmnRoundTripRegression, NestedDefinitionsStayContent) {
   EXPECT_NE(first.find("<bpmn:task id=\"n\""), std::string::npos) << first;
   const std::string second = writeBpmn(readBpmnDocument(first));
   EXPECT_EQ(second, first);
+}
+
+// A lane nested in the second of two lanes with the same id belongs to the first one, which does
+// not hold it in the file: the parent now lists the nested lane's nodes as saving writes them.
+TEST(BpmnRoundTripRegression, ParentLaneListsTheNodesOfLanesNestedInIt) {
+  constexpr std::string_view kInput =
+      "<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\">\n"
+      "  <process><laneSet>\n"
+      "    <lane id=\"L\"/>\n"
+      "    <lane id=\"L\"><childLaneSet><lane id=\"C\"><flowNodeRef>a</flowNodeRef></lane></childLaneSet></lane>\n"
+      "  </laneSet><task id=\"a\"/></process>\n"
+      "</definitions>\n";
+  const DiagramModel model = readBpmnDocument(kInput);
+  ASSERT_NE(model.element("C"), nullptr);
+  EXPECT_EQ(model.element("C")->parentLaneId, std::optional<std::string>("L"));
+  EXPECT_EQ(model.element("L")->laneRefs, std::vector<std::string>{"a"});
+  const std::string first = writeBpmn(model);
+  EXPECT_EQ(writeBpmn(readBpmnDocument(first)), first);
 }
 
 }  // namespace
