@@ -72,15 +72,16 @@ class Reader {
         recordOf_(tree.nodes.size(), kNoRecord),
         taken_(tree.nodes.size(), 0) {
     std::vector<std::uint32_t> typeOfName(tree_.names.size());
-    std::vector<char> definitionsName(tree_.names.size(), 0);
+    std::vector<char> opaqueName(tree_.names.size(), 0);
     for (std::uint32_t n = 0; n < typeOfName.size(); ++n) {
       typeOfName[n] = typeIndex(tree_.localNameOf(n));
-      definitionsName[n] = tree_.localNameOf(n) == "definitions" ? 1 : 0;
+      opaqueName[n] = tree_.localNameOf(n) == "definitions" || tree_.localNameOf(n) == "BPMNDiagram" ? 1 : 0;
     }
     for (std::uint32_t i = 0; i < tree_.nodes.size(); ++i) {
       // A definitions element inside the document is content with all it holds: what it holds
-      // is no part of this document, even where an id repeats one of the document's own.
-      if (i > 0 && definitionsName[tree_.nodes[i].nameId]) {
+      // is no part of this document, even where an id repeats one of the document's own. What
+      // a diagram holds draws the document, and no element of it is one of the document's.
+      if (i > 0 && opaqueName[tree_.nodes[i].nameId]) {
         i = tree_.nodes[i].end - 1;
         continue;
       }

@@ -143,5 +143,22 @@ TEST(BpmnRoundTripRegression, ParentLaneListsTheNodesOfLanesNestedInIt) {
   EXPECT_EQ(writeBpmn(readBpmnDocument(first)), first);
 }
 
+// A process written inside a diagram was read as one of the document's processes and also kept as
+// the diagram's content, so the next reading made a second process of it.
+TEST(BpmnRoundTripRegression, ElementsInsideADiagramStayItsContent) {
+  constexpr std::string_view kInput =
+      "<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\" "
+      "xmlns:bpmndi=\"http://www.omg.org/spec/BPMN/20100524/DI\">\n"
+      "  <process id=\"p\"/>\n"
+      "  <bpmndi:BPMNDiagram><process/></bpmndi:BPMNDiagram>\n"
+      "</definitions>\n";
+  const DiagramModel model = readBpmnDocument(kInput);
+  std::size_t processes = 0;
+  for (const ElementRecord& e : model.elements) processes += e.type == "process" ? 1 : 0;
+  EXPECT_EQ(processes, 1u);
+  const std::string first = writeBpmn(model);
+  EXPECT_EQ(writeBpmn(readBpmnDocument(first)), first);
+}
+
 }  // namespace
 }  // namespace varno
