@@ -92,8 +92,8 @@ class Reader {
 
   void run() {
     reserveIndexes();
-    collectReferencedDataObjects();
     readElements();
+    markDataObjectDeclarations();
     listNestedLaneReferences();
     addOrphanShapes();
     linkSubprocessChildren();
@@ -144,10 +144,15 @@ class Reader {
     model_.usedIds.reserve(elements + flows);
   }
 
-  void collectReferencedDataObjects() {
-    for (std::uint32_t node : nodesOf("dataObjectReference"))
-      if (const XmlAttribute* ref = tree_.attribute(node, "dataObjectRef"))
-        referencedDataObjects_.insert(std::string(tree_.view(ref->value)));
+  // A data object the file does not draw is a declaration when a data object reference read as
+  // an element names it (a reference that lost its id to an earlier element does not count).
+  void markDataObjectDeclarations() {
+    std::unordered_set<std::string_view> referenced;
+    for (const ElementRecord& e : model_.elements)
+      if (e.type == "dataObjectReference")
+        if (const std::string* ref = e.attrs.find("dataObjectRef")) referenced.insert(*ref);
+    for (ElementRecord& e : model_.elements)
+      if (e.type == "dataObject" && !e.di && referenced.contains(e.id)) e.isDeclaration = true;
   }
 
   // "{localName}_{n}" with the smallest n that no id attribute of the file and no element uses.
@@ -220,7 +225,6 @@ class Reader {
         record.parentLaneId = *parent;
       }
     }
-    record.isDeclaration = type == "dataObject" && !shape && referencedDataObjects_.contains(record.id);
     if (shape) record.labelOffset = labelOffsetOf(record);
     record.containerId = containerOf(node);
     if (KeptContentReader::mayNeedCanonicalising(record.attrs)) kept_.canonicalise(node, record.attrs);
@@ -674,7 +678,6 @@ class Reader {
   std::vector<std::size_t> planePosition_;  // plane node of the interchange -> index in model.planes
   std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> nodesById_;
   bool nodesByIdKnown_ = false;
-  std::unordered_set<std::string> referencedDataObjects_;
   IdSet fileIds_;
   bool fileIdsKnown_ = false;
   std::unordered_map<std::string, std::size_t> nextCount_;

@@ -160,5 +160,21 @@ TEST(BpmnRoundTripRegression, ElementsInsideADiagramStayItsContent) {
   EXPECT_EQ(writeBpmn(readBpmnDocument(first)), first);
 }
 
+// The only reference to a data object lost its id to an earlier element, yet still made the data
+// object a declaration (not drawn); the saved file had no reference left, so the next reading
+// drew the data object.
+TEST(BpmnRoundTripRegression, OnlyReferencesReadAsElementsMakeDeclarations) {
+  constexpr std::string_view kInput =
+      "<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\">\n"
+      "  <process><callActivity id=\"b\"/><dataObject id=\"o\"/>"
+      "<dataObjectReference id=\"b\" dataObjectRef=\"o\"/></process>\n"
+      "</definitions>\n";
+  const DiagramModel model = readBpmnDocument(kInput);
+  ASSERT_NE(model.element("o"), nullptr);
+  EXPECT_FALSE(model.element("o")->isDeclaration);
+  const std::string first = writeBpmn(model);
+  EXPECT_EQ(writeBpmn(readBpmnDocument(first)), first);
+}
+
 }  // namespace
 }  // namespace varno
