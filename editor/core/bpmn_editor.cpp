@@ -18,6 +18,16 @@ namespace varno {
 
 namespace {
 
+// The drawing's hint after a history step: the stretches of records the step replaced.
+SceneUpdateHint hintOf(const RestoredRecords& restored) {
+  SceneUpdateHint hint;
+  hint.spliced = true;
+  for (const RecordSplice& s : restored.elements)
+    hint.elementSplices.push_back({s.at, s.oldCount, s.newCount});
+  for (const RecordSplice& s : restored.flows) hint.flowSplices.push_back({s.at, s.oldCount, s.newCount});
+  return hint;
+}
+
 HostArea* resolveContainer(const EditorOptions& options) {
   if (const auto* area = std::get_if<HostArea*>(&options.container)) {
     if (!*area) throw EditorError(std::string(kRequiresContainerMessage));
@@ -136,7 +146,8 @@ std::string BpmnEditor::setActiveTool(std::string_view tool, const ToolOptions& 
 }
 
 void BpmnEditor::openCreateFlyout(std::string_view kind) {
-  createFlyout_ = (kind == "event" || kind == "task" || kind == "gateway") ? std::string(kind) : std::string();
+  createFlyout_ =
+      (kind == "event" || kind == "task" || kind == "gateway") ? std::string(kind) : std::string();
   notifyDrawingChanged();
 }
 
@@ -187,8 +198,9 @@ bool BpmnEditor::undo() {
   if (!model_ || !history_.canUndo()) return false;
   historyLocked_ = true;  // listeners of what follows record no steps of their own
   const ScopeExit unlock([this] { historyLocked_ = false; });
-  history_.undo(*model_);  // changes only the records that differ
-  showRestoredModel("history.undo");
+  RestoredRecords restored;
+  history_.undo(*model_, &restored);  // changes only the records that differ
+  showRestoredModel("history.undo", restored);
   return true;
 }
 
@@ -196,8 +208,9 @@ bool BpmnEditor::redo() {
   if (!model_ || !history_.canRedo()) return false;
   historyLocked_ = true;  // listeners of what follows record no steps of their own
   const ScopeExit unlock([this] { historyLocked_ = false; });
-  history_.redo(*model_);
-  showRestoredModel("history.redo");
+  RestoredRecords restored;
+  history_.redo(*model_, &restored);
+  showRestoredModel("history.redo", restored);
   return true;
 }
 
@@ -210,12 +223,15 @@ void BpmnEditor::restoreHistorySnapshot(const HistorySnapshot& snapshot, std::st
   if (!model_) return;
   historyLocked_ = true;
   const ScopeExit unlock([this] { historyLocked_ = false; });
-  history_.restore(snapshot, *model_);
-  showRestoredModel(eventName);
+  RestoredRecords restored;
+  history_.restore(snapshot, *model_, &restored);
+  showRestoredModel(eventName, restored);
 }
 
-void BpmnEditor::showRestoredModel(std::string_view eventName) {
-  draw();
+void BpmnEditor::showRestoredModel(std::string_view eventName, const RestoredRecords& restored) {
+  // Only what the step replaced is compared with the drawing.
+  const SceneUpdateHint hint = hintOf(restored);
+  draw(&hint);
   applyViewBox();
   eventBus_.fire(eventName, {{"model", static_cast<const DiagramModel*>(model_.get())}});
   fireHistoryChanged();

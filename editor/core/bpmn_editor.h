@@ -341,7 +341,8 @@ class BpmnEditor : public EditorAccess {
   // Opens the rename field for an element or flow in "edit" mode, centred on `pointer` when
   // given, else on clientPointForTarget, else on the middle of the canvas; closes an open one
   // without applying first. Fires "rename.start". None outside "edit" mode or without target.
-  std::optional<RenameEditorState> openRenameEditor(std::string_view id, std::optional<Point> pointer = std::nullopt);
+  std::optional<RenameEditorState> openRenameEditor(std::string_view id,
+                                                    std::optional<Point> pointer = std::nullopt);
   // Closes the rename field; with `apply`, stores `text` (trimmed) as the name in one undo step
   // unless the target is gone or already has that name.
   void closeRenameEditor(bool apply, std::string_view text = {});
@@ -418,8 +419,9 @@ class BpmnEditor : public EditorAccess {
   ImportResult showImported(std::unique_ptr<DiagramModel> model);
   void setScaleAndRedraw(double scale);
   void fireHistoryChanged();
-  // Draws the model a history step has just restored and tells the listeners.
-  void showRestoredModel(std::string_view eventName);
+  // Draws the model a history step has just restored (`restored`: the stretches of records it
+  // replaced) and tells the listeners.
+  void showRestoredModel(std::string_view eventName, const RestoredRecords& restored);
 
   EditorOptions options_;
   HostArea* container_ = nullptr;

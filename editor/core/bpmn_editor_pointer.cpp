@@ -110,7 +110,8 @@ void BpmnEditor::redrawTools() {
 }
 
 void BpmnEditor::redrawChanged(ChangedRecords changed) {
-  const SceneUpdateHint hint{std::move(changed.elementIds), std::move(changed.flowIds)};
+  const SceneUpdateHint hint{.elementIds = std::move(changed.elementIds),
+                             .flowIds = std::move(changed.flowIds)};
   redrawView(&hint);
 }
 

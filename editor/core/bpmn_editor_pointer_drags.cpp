@@ -219,7 +219,8 @@ void BpmnEditor::stepShapeDrag(Point pointer) {
     const Point& corner = state.startCorners[i];
     moveElement(*model_, state.movedIds[i], MovePlacement{.x = corner.x + dx, .y = corner.y + dy}, &changed);
   }
-  const SceneUpdateHint hint{std::move(changed.elementIds), std::move(changed.flowIds)};
+  const SceneUpdateHint hint{.elementIds = std::move(changed.elementIds),
+                             .flowIds = std::move(changed.flowIds)};
   draw(&hint);
 }
 

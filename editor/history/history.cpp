@@ -36,27 +36,27 @@ std::optional<HistorySnapshot> History::popRedo() {
   return snapshot;
 }
 
-void History::restore(const HistorySnapshot& snapshot, DiagramModel& model) {
+void History::restore(const HistorySnapshot& snapshot, DiagramModel& model, RestoredRecords* changed) {
   // What the model holds now, sharing with what it last matched everything still the same.
   const HistorySnapshot now = snapshotOf(model);
-  snapshot.restoreOver(model, now);
+  snapshot.restoreOver(model, now, changed);
   base_ = snapshot;
 }
 
-bool History::undo(DiagramModel& model) {
+bool History::undo(DiagramModel& model, RestoredRecords* changed) {
   if (undo_.empty()) return false;
   HistorySnapshot now = snapshotOf(model);
-  undo_.back().restoreOver(model, now);
+  undo_.back().restoreOver(model, now, changed);
   base_ = std::move(undo_.back());
   undo_.pop_back();
   redo_.push_back(std::move(now));
   return true;
 }
 
-bool History::redo(DiagramModel& model) {
+bool History::redo(DiagramModel& model, RestoredRecords* changed) {
   if (redo_.empty()) return false;
   HistorySnapshot now = snapshotOf(model);
-  redo_.back().restoreOver(model, now);
+  redo_.back().restoreOver(model, now, changed);
   base_ = std::move(redo_.back());
   redo_.pop_back();
   undo_.push_back(std::move(now));

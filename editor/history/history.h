@@ -35,13 +35,14 @@ class History {
   // Notes that the model now holds exactly this snapshot's content.
   void matchedBy(const HistorySnapshot& snapshot) { base_ = snapshot; }
   // Makes the model hold the snapshot's content, as snapshot.restore() would, by changing only
-  // the records, ids and texts that differ from what the model holds now; then notes it.
-  void restore(const HistorySnapshot& snapshot, DiagramModel& model);
+  // the records, ids and texts that differ from what the model holds now; then notes it. The
+  // stretches of records it replaced go into `changed` when given.
+  void restore(const HistorySnapshot& snapshot, DiagramModel& model, RestoredRecords* changed = nullptr);
   // Pushes the model's content onto the redo stack and makes the model hold the newest undo
   // step, changing only what differs (as restore does); false when there is nothing to undo.
-  bool undo(DiagramModel& model);
+  bool undo(DiagramModel& model, RestoredRecords* changed = nullptr);
   // The same towards the newest redo step; false when there is nothing to redo.
-  bool redo(DiagramModel& model);
+  bool redo(DiagramModel& model, RestoredRecords* changed = nullptr);
 
   bool canUndo() const { return !undo_.empty(); }
   bool canRedo() const { return !redo_.empty(); }

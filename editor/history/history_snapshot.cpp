@@ -143,8 +143,26 @@ void SharedRecordList<Item>::appendTo(std::deque<Item>& out) const {
 }
 
 template <typename Item>
+void SharedRecordList<Item>::writeRegion(std::deque<Item>& live, std::size_t at, std::size_t oldCount,
+                                         std::size_t first, std::size_t last, std::size_t newCount) const {
+  const std::size_t kept = std::min(oldCount, newCount);
+  if (newCount > oldCount) {
+    live.insert(live.begin() + static_cast<std::ptrdiff_t>(at + kept), newCount - kept, Item{});
+  } else if (newCount < oldCount) {
+    live.erase(live.begin() + static_cast<std::ptrdiff_t>(at + kept),
+               live.begin() + static_cast<std::ptrdiff_t>(at + oldCount));
+  }
+  std::size_t q = at;
+  for (std::size_t c = first; c < last; ++c) {
+    std::size_t pos = 0;
+    for (std::size_t k = 0; k < chunks_[c]->count; ++k) decodeRecord(chunks_[c]->bytes, pos, live[q++]);
+  }
+}
+
+template <typename Item>
 void SharedRecordList<Item>::restoreOver(std::deque<Item>& live, IdIndex& index,
-                                         const SharedRecordList& current) const {
+                                         const SharedRecordList& current,
+                                         std::vector<RecordSplice>* splices) const {
   // Where the two lists differ: runs of current's chunks replaced by runs of these, between
   // chunks both hold.
   struct Region {
@@ -186,6 +204,41 @@ void SharedRecordList<Item>::restoreOver(std::deque<Item>& live, IdIndex& index,
     j = nextJ;
   }
   if (regions.empty()) return;
+  if (splices)
+    for (const Region& r : regions) splices->push_back({r.at, r.oldCount, r.newCount});
+
+  // Every record has an id of its own (the usual case): the replaced records' entries go, the
+  // new records' come, and the records between and after the regions move by what came and went
+  // before them.
+  if (index.size() == live.size()) {
+    std::vector<std::string> goneIds;
+    for (const Region& r : regions)
+      for (std::size_t q = r.at; q < r.at + r.oldCount; ++q) goneIds.push_back(idOf(live[q]));
+    for (auto r = regions.rbegin(); r != regions.rend(); ++r)
+      writeRegion(live, r->at, r->oldCount, r->first, r->last, r->newCount);
+    for (const std::string& id : goneIds) index.erase(id);
+    bool unique = true;
+    std::ptrdiff_t delta = 0;
+    for (std::size_t k = 0; k < regions.size(); ++k) {
+      const Region& r = regions[k];
+      const std::size_t newAt = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(r.at) + delta);
+      for (std::size_t q = newAt; q < newAt + r.newCount; ++q)
+        unique = index.try_emplace(idOf(live[q]), q).second && unique;
+      delta += static_cast<std::ptrdiff_t>(r.newCount) - static_cast<std::ptrdiff_t>(r.oldCount);
+      if (delta == 0) continue;
+      const std::size_t gapEnd =
+          k + 1 < regions.size() ? regions[k + 1].at : live.size() - static_cast<std::size_t>(delta);
+      for (std::size_t q = r.at + r.oldCount; q < gapEnd; ++q) {
+        const std::size_t now = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(q) + delta);
+        if (const auto it = index.find(idOf(live[now])); it != index.end()) it->second = now;
+      }
+    }
+    if (unique && index.size() == live.size()) return;
+    // An id came twice: the first record of each id wins.
+    index.clear();
+    for (std::size_t q = 0; q < live.size(); ++q) index.try_emplace(idOf(live[q]), q);
+    return;
+  }
 
   // Index entries from the first changed position on are marked stale, then set again from
   // the new records, the first record of an id winning; entries of ids that are gone are
@@ -203,20 +256,8 @@ void SharedRecordList<Item>::restoreOver(std::deque<Item>& live, IdIndex& index,
     for (std::size_t q = r.at; q < r.at + r.oldCount; ++q) replacedIds.push_back(idOf(live[q]));
 
   // From the last region to the first, so that the positions of the earlier ones hold.
-  for (auto r = regions.rbegin(); r != regions.rend(); ++r) {
-    const std::size_t kept = std::min(r->oldCount, r->newCount);
-    if (r->newCount > r->oldCount) {
-      live.insert(live.begin() + static_cast<std::ptrdiff_t>(r->at + kept), r->newCount - kept, Item{});
-    } else if (r->newCount < r->oldCount) {
-      live.erase(live.begin() + static_cast<std::ptrdiff_t>(r->at + kept),
-                 live.begin() + static_cast<std::ptrdiff_t>(r->at + r->oldCount));
-    }
-    std::size_t q = r->at;
-    for (std::size_t c = r->first; c < r->last; ++c) {
-      std::size_t pos = 0;
-      for (std::size_t k = 0; k < chunks_[c]->count; ++k) decodeRecord(chunks_[c]->bytes, pos, live[q++]);
-    }
-  }
+  for (auto r = regions.rbegin(); r != regions.rend(); ++r)
+    writeRegion(live, r->at, r->oldCount, r->first, r->last, r->newCount);
 
   const std::size_t newEnd = shifts ? live.size() : oldEnd;
   const auto reindex = [&](std::size_t q) {
@@ -375,7 +416,8 @@ std::unique_ptr<DiagramModel> HistorySnapshot::restore() const {
   return model;
 }
 
-void HistorySnapshot::restoreOver(DiagramModel& model, const HistorySnapshot& current) const {
+void HistorySnapshot::restoreOver(DiagramModel& model, const HistorySnapshot& current,
+                                  RestoredRecords* changed) const {
   std::size_t pos = 0;
   decodeDocumentFields(document, pos, model);
   if (xml != current.xml) model.xml = xml ? *xml : std::string();
@@ -384,8 +426,9 @@ void HistorySnapshot::restoreOver(DiagramModel& model, const HistorySnapshot& cu
     pos = 0;
     if (rootContent) decodeRecord(*rootContent, pos, model.rootContent);
   }
-  elements.restoreOver(model.elements, model.elementsById, current.elements);
-  flows.restoreOver(model.flows, model.flowsById, current.flows);
+  elements.restoreOver(model.elements, model.elementsById, current.elements,
+                       changed ? &changed->elements : nullptr);
+  flows.restoreOver(model.flows, model.flowsById, current.flows, changed ? &changed->flows : nullptr);
   usedIds.restoreOver(model.usedIds, current.usedIds);
   model.lastConnectionDecision.reset();
   model.lastInsertDecision.reset();

@@ -10,6 +10,22 @@
 
 namespace varno {
 
+// One stretch of a record list a restore replaced: the `oldCount` records from position `at`
+// (counted in the list as it was before the restore) gave way to `newCount` others. Every record
+// outside the stretches is the same as before, only shifted by what came and went before it.
+struct RecordSplice {
+  std::size_t at = 0;
+  std::size_t oldCount = 0;
+  std::size_t newCount = 0;
+  friend bool operator==(const RecordSplice&, const RecordSplice&) = default;
+};
+
+// What a restore replaced in the element and flow lists, stretches in ascending order.
+struct RestoredRecords {
+  std::vector<RecordSplice> elements;
+  std::vector<RecordSplice> flows;
+};
+
 // Records (or used ids) in their order, in their compact byte form (history_encoding.h). The
 // bytes are cut into chunks whose ends depend only on record ids, so a list captured after a
 // small change shares every chunk away from the change with the list it was captured against.
@@ -40,7 +56,9 @@ class SharedRecordList {
   // Makes `live`, which holds exactly the records of `current` and is indexed by `index` (id ->
   // position of its first record), hold these records instead. Only the records of chunks the
   // two lists do not share are written, and only the index entries from the first of them on.
-  void restoreOver(std::deque<Item>& live, IdIndex& index, const SharedRecordList& current) const;
+  // The stretches written are added to `splices` when given.
+  void restoreOver(std::deque<Item>& live, IdIndex& index, const SharedRecordList& current,
+                   std::vector<RecordSplice>* splices = nullptr) const;
   // True when both hold equal records in the same order.
   friend bool operator==(const SharedRecordList& a, const SharedRecordList& b) { return a.equals(b); }
 
@@ -48,6 +66,10 @@ class SharedRecordList {
   friend class SharedIdSet;
 
   bool equals(const SharedRecordList& other) const;
+  // Replaces the `oldCount` records of `live` from `at` by the records of chunks first … last-1
+  // (`newCount` of them).
+  void writeRegion(std::deque<Item>& live, std::size_t at, std::size_t oldCount, std::size_t first,
+                   std::size_t last, std::size_t newCount) const;
   // The chunks of this list that `other` does not hold.
   std::vector<const Chunk*> chunksNotIn(const SharedRecordList& other) const;
 
@@ -97,8 +119,10 @@ struct HistorySnapshot {
   std::unique_ptr<DiagramModel> restore() const;
   // Makes `model`, which holds exactly the content of `current`, hold this content instead,
   // writing only what the two snapshots do not share, and forgets its decisions. The model then
-  // equals what restore() makes.
-  void restoreOver(DiagramModel& model, const HistorySnapshot& current) const;
+  // equals what restore() makes. The element and flow stretches written go into `changed` when
+  // given.
+  void restoreOver(DiagramModel& model, const HistorySnapshot& current,
+                   RestoredRecords* changed = nullptr) const;
   // True exactly when both hold the same document content.
   friend bool operator==(const HistorySnapshot& a, const HistorySnapshot& b);
 

@@ -5,6 +5,7 @@
 #include "editor/render/scene_builder.h"
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -148,6 +149,202 @@ bool touches(const Bounds& a, const Bounds& b) {
   return a.x <= b.right() && a.right() >= b.x && a.y <= b.bottom() && a.bottom() >= b.y;
 }
 
+// Elements whose coming or going changes nothing in the drawing but their own node, their flows'
+// marks and what a pool without a process shows: no container, lane, subprocess, boundary event
+// or declaration, drawn on the main plane at the top of the nesting.
+bool plainKind(Category category, std::string_view type) {
+  return category != Category::Subprocess && category != Category::Pool && category != Category::Lane &&
+         category != Category::Container && type != "adHocSubProcess" && type != "callActivity" &&
+         type != "dataObject" && type != "boundaryEvent";
+}
+
+bool isPlain(const ElementRecord& e) {
+  return plainKind(e.category, e.type) && !e.isDeclaration && !e.parentSubprocessId && e.planeId.empty() &&
+         e.subprocessChildren.empty();
+}
+
+bool isPlain(const ElementKey& k) {
+  return plainKind(k.category, k.type) && !k.isDeclaration && !k.parentSubprocessId && k.planeId.empty() &&
+         k.subprocessChildren.empty();
+}
+
+// What replacing the stretches of a hint does to a list of states: for every stretch, the
+// position of the state each new record takes over (by id, within the stretch), else kNone.
+struct SplicePlan {
+  std::vector<std::vector<std::size_t>> taken;  // per stretch, per new record
+  std::vector<std::size_t> removed;             // old positions of the states nobody takes
+};
+
+template <typename State, typename Record>
+std::optional<SplicePlan> planSplices(const std::vector<State>& states, const std::deque<Record>& records,
+                                      const std::vector<SceneSplice>& splices) {
+  SplicePlan plan;
+  std::ptrdiff_t delta = 0;
+  std::size_t end = 0;
+  for (const SceneSplice& s : splices) {
+    if (s.at < end || s.at + s.oldCount > states.size()) return std::nullopt;
+    end = s.at + s.oldCount;
+    const std::size_t newAt = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(s.at) + delta);
+    if (newAt + s.newCount > records.size()) return std::nullopt;
+    std::vector<bool> used(s.oldCount, false);
+    std::unordered_map<std::string_view, std::size_t> byId;
+    if (s.oldCount > 32)
+      for (std::size_t k = s.oldCount; k-- > 0;) byId[states[s.at + k].key.id] = k;
+    std::vector<std::size_t>& taken = plan.taken.emplace_back(s.newCount, kNone);
+    for (std::size_t q = 0; q < s.newCount; ++q) {
+      const std::string& id = records[newAt + q].id;
+      std::size_t found = kNone;
+      if (!byId.empty()) {
+        const auto it = byId.find(id);
+        if (it != byId.end() && !used[it->second]) found = it->second;
+      }
+      for (std::size_t k = 0; found == kNone && byId.empty() && k < s.oldCount; ++k)
+        if (!used[k] && states[s.at + k].key.id == id) found = k;
+      if (found == kNone) continue;
+      used[found] = true;
+      taken[q] = s.at + found;
+    }
+    for (std::size_t k = 0; k < s.oldCount; ++k)
+      if (!used[k]) plan.removed.push_back(s.at + k);
+    delta += static_cast<std::ptrdiff_t>(s.newCount) - static_cast<std::ptrdiff_t>(s.oldCount);
+  }
+  if (static_cast<std::ptrdiff_t>(states.size()) + delta != static_cast<std::ptrdiff_t>(records.size()))
+    return std::nullopt;
+  return plan;
+}
+
+// What applying a splice plan did: the new place of every old state (kNone when it went), the
+// states that went, and the new positions of the records that came and of those that took a
+// state over from their stretch.
+template <typename State>
+struct SpliceResult {
+  std::vector<std::size_t> moved;
+  std::vector<State> removed;
+  std::vector<std::size_t> added;
+  std::vector<std::size_t> carried;
+};
+
+template <typename State, typename Record>
+SpliceResult<State> applySplices(std::vector<State>& states, const std::deque<Record>& records,
+                                 const std::vector<SceneSplice>& splices, const SplicePlan& plan) {
+  SpliceResult<State> out;
+  const std::size_t oldSize = states.size();
+  out.moved.resize(oldSize);
+  for (std::size_t k : plan.removed) out.removed.push_back(std::move(states[k]));
+  // New places first, counted before anything moves.
+  std::ptrdiff_t delta = 0;
+  std::size_t next = 0;
+  for (std::size_t r = 0; r < splices.size(); ++r) {
+    const SceneSplice& s = splices[r];
+    for (; next < s.at; ++next)
+      out.moved[next] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(next) + delta);
+    for (std::size_t k = s.at; k < s.at + s.oldCount; ++k) out.moved[k] = kNone;
+    const std::size_t newAt = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(s.at) + delta);
+    for (std::size_t q = 0; q < s.newCount; ++q) {
+      const std::size_t old = plan.taken[r][q];
+      if (old == kNone) {
+        out.added.push_back(newAt + q);
+      } else {
+        out.moved[old] = newAt + q;
+        out.carried.push_back(newAt + q);
+      }
+    }
+    next = s.at + s.oldCount;
+    delta += static_cast<std::ptrdiff_t>(s.newCount) - static_cast<std::ptrdiff_t>(s.oldCount);
+  }
+  for (; next < oldSize; ++next)
+    out.moved[next] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(next) + delta);
+  // From the last stretch to the first, so that the earlier ones stay where they were.
+  delta = static_cast<std::ptrdiff_t>(records.size()) - static_cast<std::ptrdiff_t>(oldSize);
+  for (std::size_t r = splices.size(); r-- > 0;) {
+    const SceneSplice& s = splices[r];
+    delta -= static_cast<std::ptrdiff_t>(s.newCount) - static_cast<std::ptrdiff_t>(s.oldCount);
+    const std::size_t newAt = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(s.at) + delta);
+    std::vector<State> region(s.newCount);
+    for (std::size_t q = 0; q < s.newCount; ++q) {
+      const std::size_t old = plan.taken[r][q];
+      if (old == kNone) {
+        region[q].key.assign(records[newAt + q]);
+      } else {
+        region[q] = std::move(states[old]);
+      }
+    }
+    const auto at = states.begin() + static_cast<std::ptrdiff_t>(s.at);
+    if (s.newCount > s.oldCount) {
+      states.insert(at + static_cast<std::ptrdiff_t>(s.oldCount), s.newCount - s.oldCount, State{});
+    } else if (s.newCount < s.oldCount) {
+      states.erase(at + static_cast<std::ptrdiff_t>(s.newCount),
+                   at + static_cast<std::ptrdiff_t>(s.oldCount));
+    }
+    std::move(region.begin(), region.end(), states.begin() + static_cast<std::ptrdiff_t>(s.at));
+  }
+  return out;
+}
+
+// What splicing a hint's stretches into the states found: the new positions of the records that
+// took their state over from their stretch and of those that came, and the states that went.
+struct SpliceWork {
+  std::vector<std::size_t> carriedElements;
+  std::vector<std::size_t> cameElements;
+  std::vector<std::size_t> carriedFlows;
+  std::vector<std::size_t> cameFlows;
+  std::vector<ElementState> goneElements;
+};
+
+// Splices the hint's stretches into the builder's memory `m`, and moves its lists of drawn
+// records along; false, changing nothing, when a stretch does not fit the states or a record
+// that comes, goes or changes its kind is not plain.
+template <typename Memory>
+bool spliceRecords(Memory& m, const DiagramModel& model, const SceneUpdateHint& hint, SpliceWork& work) {
+  const std::optional<SplicePlan> elementPlan = planSplices(m.elements, model.elements, hint.elementSplices);
+  const std::optional<SplicePlan> flowPlan = planSplices(m.flows, model.flows, hint.flowSplices);
+  if (!elementPlan || !flowPlan) return false;
+  for (std::size_t k : elementPlan->removed)
+    if (!isPlain(m.elements[k].key) || m.holders.contains(m.elements[k].key.id)) return false;
+  std::ptrdiff_t delta = 0;
+  for (std::size_t r = 0; r < hint.elementSplices.size(); ++r) {
+    const SceneSplice& s = hint.elementSplices[r];
+    const std::size_t newAt = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(s.at) + delta);
+    for (std::size_t q = 0; q < s.newCount; ++q) {
+      const ElementRecord& record = model.elements[newAt + q];
+      const std::size_t old = elementPlan->taken[r][q];
+      if (old == kNone) {
+        if (!isPlain(record) || m.holders.contains(record.id)) return false;
+      } else if (m.elements[old].key.compare(record) == KeyChange::Structural &&
+                 !(isPlain(m.elements[old].key) && isPlain(record))) {
+        return false;
+      }
+    }
+    delta += static_cast<std::ptrdiff_t>(s.newCount) - static_cast<std::ptrdiff_t>(s.oldCount);
+  }
+  delta = 0;
+  for (std::size_t r = 0; r < hint.flowSplices.size(); ++r) {
+    const SceneSplice& s = hint.flowSplices[r];
+    const std::size_t newAt = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(s.at) + delta);
+    for (std::size_t q = 0; q < s.newCount; ++q)
+      if (!model.flows[newAt + q].planeId.empty()) return false;
+    delta += static_cast<std::ptrdiff_t>(s.newCount) - static_cast<std::ptrdiff_t>(s.oldCount);
+  }
+
+  SpliceResult<ElementState> elements =
+      applySplices(m.elements, model.elements, hint.elementSplices, *elementPlan);
+  SpliceResult<FlowState> flows = applySplices(m.flows, model.flows, hint.flowSplices, *flowPlan);
+  for (std::size_t& k : m.lanes) k = elements.moved[k];
+  for (std::size_t& k : m.pools) k = elements.moved[k];
+  for (auto& entry : m.holders) entry.second = elements.moved[entry.second];
+  m.order.clear();
+  for (std::size_t i = 0; i < m.elements.size(); ++i)
+    if (!m.elements[i].key.isDeclaration) m.order.push_back(i);
+  m.visibleFlows.resize(m.flows.size());
+  std::iota(m.visibleFlows.begin(), m.visibleFlows.end(), std::size_t{0});
+  work.carriedElements = std::move(elements.carried);
+  work.cameElements = std::move(elements.added);
+  work.goneElements = std::move(elements.removed);
+  work.carriedFlows = std::move(flows.carried);
+  work.cameFlows = std::move(flows.added);
+  return true;
+}
+
 }  // namespace
 
 struct SceneBuilder::Memory {
@@ -161,6 +358,9 @@ struct SceneBuilder::Memory {
   std::vector<std::size_t> visibleFlows;  // visible flows in model order
   std::vector<std::size_t> lanes;         // visible lanes
   std::vector<std::size_t> pools;         // visible pools
+  // Every element but the declarations is drawn, in model order, and every flow: what lets
+  // records come and go without the order being worked out again.
+  bool plainOrder = false;
   // The visible subprocesses that may be drawn open, by the id of each child they list: where a
   // child moves, whether its subprocess is open may change.
   std::unordered_multimap<std::string, std::size_t, StringHash, std::equal_to<>> holders;
@@ -225,6 +425,9 @@ void SceneBuilder::update(SceneNode& scene, const DiagramModel& model, const Ren
     dirtyFlows.push_back(i);
   };
 
+  bool spliced = false;
+  bool trustKinds = false;
+  SpliceWork spliceWork;
   // Compares one element in place; false when another id stands there.
   const auto compareElement = [&](std::size_t i) {
     ElementState& state = m.elements[i];
@@ -237,7 +440,9 @@ void SceneBuilder::update(SceneNode& scene, const DiagramModel& model, const Ren
     markElement(i);
     changedElements.push_back(i);
     if (change >= KeyChange::Drawn) redrawnSources.push_back(element.id);
-    structural = structural || change == KeyChange::Structural;
+    // Records carried over in a hint's stretches were checked to change nothing beyond their
+    // own nodes.
+    structural = structural || (change == KeyChange::Structural && !trustKinds);
     return true;
   };
   const auto compareFlow = [&](std::size_t i) {
@@ -249,13 +454,31 @@ void SceneBuilder::update(SceneNode& scene, const DiagramModel& model, const Ren
     state.key.assign(flow);
     markFlow(i);
     if (change >= KeyChange::Drawn) changedFlows.push_back(i);
-    structural = structural || change == KeyChange::Structural;
+    structural = structural || (change == KeyChange::Structural && !trustKinds);
     return true;
   };
 
+  // ---- records that came and went in a hint's stretches
+  // Their states are spliced in and out and the lists of drawn records follow by index, while
+  // every other record keeps what it had; only when everything drawn is plain (see
+  // plainOrder) and so is every record that comes, goes or changes its kind.
+  if (!full && hint && hint->spliced && m.plainOrder && m.drilldownParent == context.drilldownParent &&
+      m.planes == model.planes)
+    spliced = spliceRecords(m, model, *hint, spliceWork);
+
   // With a hint and the same records in the same places, only the records it names are compared.
-  bool compareAll =
-      full || !hint || m.elements.size() != model.elements.size() || m.flows.size() != model.flows.size();
+  bool compareAll = full || !hint || (hint->spliced && !spliced) ||
+                    m.elements.size() != model.elements.size() || m.flows.size() != model.flows.size();
+  if (spliced) {
+    remapped = true;
+    trustKinds = true;
+    for (std::size_t i : spliceWork.carriedElements) compareElement(i);
+    for (std::size_t i : spliceWork.carriedFlows) compareFlow(i);
+    trustKinds = false;
+    for (std::size_t i : spliceWork.cameFlows) changedFlows.push_back(i);
+    for (std::size_t i : spliceWork.cameElements) redrawnSources.push_back(model.elements[i].id);
+    for (const ElementState& gone : spliceWork.goneElements) redrawnSources.push_back(gone.key.id);
+  }
   if (!compareAll) {
     const auto elements = hintedPositions(hint->elementIds, model.elementsById, model.elements, m.elements);
     const auto flows = hintedPositions(hint->flowIds, model.flowsById, model.flows, m.flows);
@@ -323,6 +546,15 @@ void SceneBuilder::update(SceneNode& scene, const DiagramModel& model, const Ren
     m.visibleFlows.clear();
     for (const FlowRecord* flow : visibleFlows(model, context.drilldownParent))
       m.visibleFlows.push_back(flowIndex.at(flow));
+    m.plainOrder = context.drilldownParent.empty() && model.planes.size() <= 1 &&
+                   m.visibleFlows.size() == model.flows.size() &&
+                   std::none_of(model.elements.begin(), model.elements.end(), [](const ElementRecord& e) {
+                     return mayBeExpanded(e) || e.type == "boundaryEvent";
+                   });
+    for (std::size_t i = 0, at = 0; m.plainOrder && i < model.elements.size(); ++i) {
+      if (model.elements[i].isDeclaration) continue;
+      m.plainOrder = at < m.order.size() && m.order[at++] == i;
+    }
   }
 
   // ---- what element nodes look up elsewhere in the model
@@ -343,7 +575,7 @@ void SceneBuilder::update(SceneNode& scene, const DiagramModel& model, const Ren
                                   element.type == "dataObjectReference";
     }
   }
-  bool layersChanged = structural;
+  bool layersChanged = structural || spliced;
   const auto lookUp = [&](std::size_t i) {
     ElementState& state = m.elements[i];
     const ElementRecord& element = model.elements[i];
@@ -358,6 +590,24 @@ void SceneBuilder::update(SceneNode& scene, const DiagramModel& model, const Ren
     state.collection = collection;
     markElement(i);
   };
+  if (spliced) {
+    // What came: its own look-ups, and whether a pool without a process now holds something
+    // where it came or went.
+    std::vector<Bounds> areas;
+    for (std::size_t i : spliceWork.cameElements) {
+      m.elements[i].readsOthers = model.elements[i].type == "dataObjectReference";
+      lookUp(i);
+      areas.push_back(model.elements[i].bounds);
+    }
+    for (const ElementState& gone : spliceWork.goneElements) areas.push_back(gone.key.bounds);
+    for (std::size_t pool : m.pools) {
+      const ElementRecord& element = model.elements[pool];
+      if (element.processRef && !element.processRef->empty()) continue;
+      if (std::any_of(areas.begin(), areas.end(),
+                      [&](const Bounds& area) { return touches(area, element.bounds); }))
+        lookUp(pool);
+    }
+  }
   if (structural) {
     for (std::size_t i : m.order) lookUp(i);
   } else if (!changedElements.empty()) {
@@ -430,6 +680,20 @@ void SceneBuilder::update(SceneNode& scene, const DiagramModel& model, const Ren
                            m.connectSourceId != context.connectSourceId ||
                            m.createTargetFlowId != context.createTargetFlowId ||
                            m.createTargetState != context.createTargetState;
+  const auto selectElement = [&](std::size_t i, const SelectionLookup& selection) {
+    ElementState& state = m.elements[i];
+    const std::string& id = model.elements[i].id;
+    const bool selected = selection.contains(id);
+    const bool connectSource = !context.connectSourceId.empty() && context.connectSourceId == id;
+    if (selected == state.selected && connectSource == state.connectSource) return;
+    state.selected = selected;
+    state.connectSource = connectSource;
+    markElement(i);
+  };
+  if (spliced && !viewChanged) {
+    const SelectionLookup selection(context);
+    for (std::size_t i : spliceWork.cameElements) selectElement(i, selection);
+  }
   if (viewChanged) {
     const SelectionLookup selection(context);
     for (std::size_t i : m.order) {
@@ -473,6 +737,18 @@ void SceneBuilder::update(SceneNode& scene, const DiagramModel& model, const Ren
       }
     }
   }
+  const auto selectFlow = [&](std::size_t i) {
+    FlowState& state = m.flows[i];
+    const std::string& id = model.flows[i].id;
+    const bool selected = !context.selectedId.empty() && context.selectedId == id;
+    const CreateTargetState target = targetStateOf(context, id);
+    if (selected == state.selected && target == state.target) return;
+    state.selected = selected;
+    state.target = target;
+    markFlow(i);
+  };
+  if (spliced && !viewChanged)
+    for (std::size_t i : spliceWork.cameFlows) selectFlow(i);
   if (viewChanged) {
     for (std::size_t i : m.visibleFlows) {
       FlowState& state = m.flows[i];
@@ -547,34 +823,49 @@ void SceneBuilder::update(SceneNode& scene, const DiagramModel& model, const Ren
               revisions_[kEdges][state.slot]);
     }
   } else {
-    // Nodes move to their new places; only changed and new ones are built.
+    // Nodes move to their new places; only changed and new ones are built. The leading nodes of
+    // a layer that stay where they were are left in place.
     ++diagramNodesRevision_;
-    std::vector<SceneNode> oldChildren[kRecordLayers];
+    const auto oldPlace = [&](std::size_t layer, std::size_t i) -> std::pair<std::size_t, std::size_t> {
+      if (layer == kEdges) return {m.flows[i].slot == kNone ? kNone : kEdges, m.flows[i].slot};
+      return {m.elements[i].layer, m.elements[i].slot};
+    };
+    std::size_t kept[kRecordLayers];
+    std::vector<SceneNode> oldChildren[kRecordLayers];  // the nodes after the kept ones
     std::vector<std::uint64_t> oldRevisions[kRecordLayers];
     for (std::size_t layer = 0; layer < kRecordLayers; ++layer) {
-      oldChildren[layer] = std::move(scene.children[kPoolsLayer + layer].children);
-      oldRevisions[layer] = std::move(revisions_[layer]);
+      std::vector<SceneNode>& children = scene.children[kPoolsLayer + layer].children;
+      const std::vector<std::size_t>& plan = m.plan[layer];
+      std::size_t& n = kept[layer];
+      for (n = 0; n < plan.size() && n < children.size(); ++n)
+        if (oldPlace(layer, plan[n]) != std::pair<std::size_t, std::size_t>{layer, n}) break;
+      oldChildren[layer].assign(std::make_move_iterator(children.begin() + static_cast<std::ptrdiff_t>(n)),
+                                std::make_move_iterator(children.end()));
+      children.erase(children.begin() + static_cast<std::ptrdiff_t>(n), children.end());
+      oldRevisions[layer] = revisions_[layer];
     }
     for (std::size_t layer = 0; layer < kRecordLayers; ++layer) {
       std::vector<SceneNode>& children = scene.children[kPoolsLayer + layer].children;
       std::vector<std::uint64_t>& revisions = revisions_[layer];
       const std::vector<std::size_t>& plan = m.plan[layer];
-      children.clear();
-      children.resize(plan.size());
-      revisions.assign(plan.size(), 0);
+      children.reserve(plan.size());
+      revisions.resize(plan.size(), 0);
       for (std::size_t slot = 0; slot < plan.size(); ++slot) {
         const std::size_t i = plan[slot];
-        const bool isFlow = layer == kEdges;
-        bool& dirty = isFlow ? m.flows[i].dirty : m.elements[i].dirty;
-        const std::size_t oldLayer =
-            isFlow ? (m.flows[i].slot == kNone ? kNone : kEdges) : m.elements[i].layer;
-        const std::size_t oldSlot = isFlow ? m.flows[i].slot : m.elements[i].slot;
-        if (oldLayer != kNone && oldSlot < oldChildren[oldLayer].size()) {
-          children[slot] = std::move(oldChildren[oldLayer][oldSlot]);
-          revisions[slot] = oldRevisions[oldLayer][oldSlot];
+        bool& dirty = layer == kEdges ? m.flows[i].dirty : m.elements[i].dirty;
+        if (slot < kept[layer]) {
           if (dirty) rebuild(layer, i, children[slot], revisions[slot]);
+          dirty = false;
+          continue;
+        }
+        const auto [oldLayer, oldSlot] = oldPlace(layer, i);
+        if (oldLayer != kNone && oldSlot >= kept[oldLayer] &&
+            oldSlot - kept[oldLayer] < oldChildren[oldLayer].size()) {
+          children.push_back(std::move(oldChildren[oldLayer][oldSlot - kept[oldLayer]]));
+          revisions[slot] = oldRevisions[oldLayer][oldSlot];
+          if (dirty) rebuild(layer, i, children.back(), revisions[slot]);
         } else {
-          children[slot] = build(layer, i);
+          children.push_back(build(layer, i));
           revisions[slot] = nextRevision_++;
         }
         dirty = false;

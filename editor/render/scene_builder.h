@@ -18,9 +18,23 @@ namespace varno {
 // nothing). Every other record must be the same, in the same place, as then; the view (selection,
 // drill-down, connect source, create target) and the tools layer are looked at anyway. A hint
 // with no ids says that no record changed.
+//
+// A hint may also tell of records added and removed: with `spliced`, the stretches listed replaced
+// records (positions counted in the lists as the last update saw them, in ascending order), every
+// record outside them is the same as then, only shifted by what came and went before it, and the
+// ids name records that may differ after that.
+struct SceneSplice {
+  std::size_t at = 0;
+  std::size_t oldCount = 0;
+  std::size_t newCount = 0;
+};
+
 struct SceneUpdateHint {
   std::vector<std::string> elementIds;
   std::vector<std::string> flowIds;
+  bool spliced = false;
+  std::vector<SceneSplice> elementSplices;
+  std::vector<SceneSplice> flowSplices;
 };
 
 // Keeps one drawing up to date with a model. Each update gives exactly the scene a full

@@ -8,8 +8,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "editor/model/ids.h"
 #include "editor/core/bpmn_editor.h"
+#include "editor/model/ids.h"
 #include "tests/core/editor_test_support.h"
 
 namespace varno {
@@ -352,6 +352,28 @@ void expectSameModel(const DiagramModel& model, const DiagramModel& expected) {
   EXPECT_FALSE(model.lastLaneSplitError);
 }
 
+// The stretches a restore reported, replaced in the list as it was by what now stands there,
+// give the list as it is: every record outside them stayed as it was.
+template <typename Record>
+void expectSplicesExplain(const std::deque<Record>& was, const std::deque<Record>& now,
+                          const std::vector<RecordSplice>& splices) {
+  std::deque<Record> rebuilt;
+  std::size_t from = 0;
+  for (const RecordSplice& s : splices) {
+    ASSERT_GE(s.at, from);
+    ASSERT_LE(s.at + s.oldCount, was.size());
+    rebuilt.insert(rebuilt.end(), was.begin() + static_cast<std::ptrdiff_t>(from),
+                   was.begin() + static_cast<std::ptrdiff_t>(s.at));
+    const std::size_t newAt = rebuilt.size();
+    ASSERT_LE(newAt + s.newCount, now.size());
+    rebuilt.insert(rebuilt.end(), now.begin() + static_cast<std::ptrdiff_t>(newAt),
+                   now.begin() + static_cast<std::ptrdiff_t>(newAt + s.newCount));
+    from = s.at + s.oldCount;
+  }
+  rebuilt.insert(rebuilt.end(), was.begin() + static_cast<std::ptrdiff_t>(from), was.end());
+  EXPECT_TRUE(rebuilt == now);
+}
+
 TEST(HistorySnapshot, RestoringOverTheModelMakesWhatRestoreMakes) {
   auto original = chain(600);
   original->selectedId = "task_3";
@@ -434,9 +456,18 @@ TEST(HistorySnapshot, RestoringOverTheModelMakesWhatRestoreMakes) {
     EXPECT_EQ(captureSnapshot(undone, &before), before);
 
     DiagramModel redone = *original;
-    after.restoreOver(redone, before);
+    RestoredRecords changed;
+    after.restoreOver(redone, before, &changed);
     expectSameModel(redone, *after.restore());
     EXPECT_EQ(captureSnapshot(redone, &after), after);
+    expectSplicesExplain(original->elements, redone.elements, changed.elements);
+    expectSplicesExplain(original->flows, redone.flows, changed.flows);
+    // Stretches cover little more than the change.
+    std::size_t replaced = 0;
+    for (const RecordSplice& s : changed.elements) replaced += s.oldCount;
+    if (std::string_view(c.reason) == "a moved element") {
+      EXPECT_LT(replaced, 200u);
+    }
   }
 }
 
