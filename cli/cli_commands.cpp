@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -29,9 +30,9 @@ std::optional<DiagramModel> loadChecked(const std::string& path, std::ostream& e
     return std::nullopt;
   }
   try {
-    checkBeforeImport(*file.text);
     ReadBpmnOptions options;
     options.source = path;
+    options.checked = true;
     return readBpmn(*file.text, options);
   } catch (const ImportError& refusal) {
     err << refusal.what() << '\n';
@@ -43,8 +44,9 @@ std::optional<DiagramModel> loadChecked(const std::string& path, std::ostream& e
 // (the refusal's message then goes to `err`).
 std::optional<std::string> resave(const std::string& text, std::string_view which, std::ostream& err) {
   try {
-    checkBeforeImport(text);
-    return exportBpmn(readBpmn(text));
+    ReadBpmnOptions options;
+    options.checked = true;
+    return exportBpmn(readBpmn(text, options));
   } catch (const ImportError& refusal) {
     err << "The " << which << " saved form is refused when read back: " << refusal.what() << '\n';
     return std::nullopt;
@@ -127,8 +129,10 @@ int exportImage(const std::string& path, const std::string& outputPath, bool png
   HostArea area;
   Modeler editor(EditorOptions{.container = &area, .source = path});
   try {
-    checkBeforeImport(*file.text);
-    editor.importXML(*file.text);
+    ReadBpmnOptions options;
+    options.source = path;
+    options.checked = true;
+    editor.importModel(std::make_unique<DiagramModel>(readBpmn(*file.text, options)));
   } catch (const ImportError& refusal) {
     err << refusal.what() << '\n';
     return kExitRefused;
