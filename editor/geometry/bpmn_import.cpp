@@ -216,13 +216,25 @@ DiagramModel& linkLanes(DiagramModel& model) {
   std::vector<std::size_t> lanes;
   std::vector<std::size_t> pools;
   std::unordered_map<std::string_view, std::size_t> poolOfProcess;
+  std::vector<std::string_view> processes;
   for (std::size_t i = 0; i < model.elements.size(); ++i) {
     const ElementRecord& e = model.elements[i];
+    if (e.type == "process") processes.push_back(e.id);
     if (e.category == Category::Lane) lanes.push_back(i);
     if (e.category != Category::Pool) continue;
     pools.push_back(i);
     if (e.processRef && !e.processRef->empty()) poolOfProcess.try_emplace(*e.processRef, i);
   }
+  // A lane that stood in no process (one made for a shape) is saved in the only process when
+  // there is one (without any, in the process the first pool names), and read back as that
+  // process's: it belongs to that process's pool now too.
+  std::string_view onlyProcess = processes.size() == 1 ? processes.front() : std::string_view();
+  if (processes.empty())
+    for (std::size_t p : pools)
+      if (const auto& ref = model.elements[p].processRef; ref && !ref->empty()) {
+        onlyProcess = *ref;
+        break;
+      }
 
   for (std::size_t i : lanes) {
     ElementRecord& lane = model.elements[i];
@@ -236,7 +248,8 @@ DiagramModel& linkLanes(DiagramModel& model) {
       continue;
     }
     // The pool that stands for the lane's process holds it, wherever the file drew the two.
-    if (auto owner = poolOfProcess.find(lane.containerId); owner != poolOfProcess.end()) {
+    const std::string_view process = lane.containerId.empty() ? onlyProcess : std::string_view(lane.containerId);
+    if (auto owner = poolOfProcess.find(process); owner != poolOfProcess.end()) {
       lane.parentPoolId = model.elements[owner->second].id;
       continue;
     }

@@ -79,5 +79,24 @@ TEST(BpmnImportFuzzRegression, LaneBelongsToThePoolHoldingAllOfIt) {
   expectStableSaves(kInput);
 }
 
+// A shape named like a lane draws no element of the file, so a lane is made for it; the only
+// process (here one the pool names but the file leaves out) gets it when saved, and its pool
+// then took the lane in on the next reading only.
+TEST(BpmnImportFuzzRegression, LaneMadeForAShapeBelongsToTheOnlyProcessAtOnce) {
+  constexpr std::string_view kInput = R"(<?xml version="1.0"?>
+<definitions xmlns="http://www.omg.org/spec/BPMN/20100524/MODEL" xmlns:bpmndi="http://www.omg.org/spec/BPMN/20100524/DI" xmlns:dc="http://www.omg.org/spec/DD/20100524/DC">
+  <collaboration><participant id="P" processRef="p"/></collaboration>
+  <bpmndi:BPMNDiagram><bpmndi:BPMNPlane>
+    <bpmndi:BPMNShape bpmnElement="SalesLane"><dc:Bounds x="0" y="0" width="100" height="80"/></bpmndi:BPMNShape>
+  </bpmndi:BPMNPlane></bpmndi:BPMNDiagram>
+</definitions>)";
+  ReadBpmnOptions options;
+  options.checked = true;
+  const DiagramModel model = readBpmn(kInput, options);
+  ASSERT_NE(model.element("SalesLane"), nullptr);
+  EXPECT_EQ(model.element("SalesLane")->parentPoolId, std::optional<std::string>("P"));
+  expectStableSaves(kInput);
+}
+
 }  // namespace
 }  // namespace varno
