@@ -21,13 +21,18 @@ function(_varno_register name folder deps)
   set_property(GLOBAL APPEND PROPERTY VARNO_LIBRARIES ${name})
 endfunction()
 
-# varno_library(<name> <folder> <dependencies...>)
+# varno_library(<name> <folder> <dependencies...> [EXCLUDE <file names...>])
 # A static library of every .cpp directly inside <folder> (sub-folders such as qt/ are
-# separate libraries). A folder without sources yet gives an interface library, so the
-# dependency graph exists from the start.
+# separate libraries) but the EXCLUDE ones, which a build leaves out when it lacks what they
+# need. A folder without sources yet gives an interface library, so the dependency graph exists
+# from the start.
 function(varno_library name folder)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "EXCLUDE")
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${folder}/*.cpp")
-  set(deps ${ARGN})
+  foreach(excluded IN LISTS arg_EXCLUDE)
+    list(REMOVE_ITEM sources "${CMAKE_SOURCE_DIR}/${folder}/${excluded}")
+  endforeach()
+  set(deps ${arg_UNPARSED_ARGUMENTS})
   list(FILTER deps EXCLUDE REGEX "^$")
   if(sources)
     add_library(${name} STATIC ${sources})

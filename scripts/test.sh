@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer preset and runs every test.
+# Installs what is missing, builds the sanitizer preset and runs every test; then does the same
+# for the Windows cross build, whose tests run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,9 +10,9 @@ cmake --preset asan
 cmake --build --preset asan --parallel "$(nproc)"
 ctest --preset asan --parallel "$(nproc)"
 
-# The host library also builds for Windows: compile-check it with the mingw-w64 cross compiler.
-echo "Compile-checking the host library for Windows (mingw-w64)..."
-for f in host/*.cpp; do
-  x86_64-w64-mingw32-g++-posix -std=c++20 -Wall -Wextra -Wpedantic -Werror -I. -c "$f" -o /dev/null
-done
-echo "Host library compiles for Windows."
+# The Windows build: everything without Qt (the libraries, varno-bpmn-cli and their tests)
+# cross-built with mingw-w64, its tests run under Wine in a prefix of build/windows's own.
+echo "Building for Windows (mingw-w64) and running its tests under Wine..."
+cmake --preset windows
+cmake --build --preset windows --parallel "$(nproc)"
+ctest --preset windows --parallel "$(nproc)"

@@ -16,6 +16,8 @@ inline constexpr std::string_view kInvalidSvgMessage = "Dữ liệu SVG không h
 inline constexpr std::string_view kSvgRenderFailedMessage = "Không thể dựng SVG để xuất PNG.";
 inline constexpr std::string_view kPngRendererFailedMessage = "Không thể khởi tạo bộ dựng PNG.";
 inline constexpr std::string_view kInvalidPngDataMessage = "Dữ liệu PNG không hợp lệ.";
+// Message of every PNG export in a build without a raster unit (librsvg and cairo).
+inline constexpr std::string_view kPngUnavailableMessage = "Bản dựng này không hỗ trợ xuất PNG.";
 // Message of the editor's PNG export when there is no drawing to rasterise.
 inline constexpr std::string_view kPngNeedsCanvasMessage = "PNG export requires a browser canvas environment.";
 
@@ -45,6 +47,10 @@ struct SavePngResult {
 // (so that 1600.0000000002 gives 1600, like the "1600" the view box shows); 1 when the length
 // is not a finite number.
 long exportSide(double length);
+
+// False in a build without a raster unit, where every function below that draws pixels
+// (renderPngBytes, savePNG, rasterizeSvg) throws ExportError(kPngUnavailableMessage).
+bool pngExportAvailable();
 
 // The raster size for a source of w × h diagram units: one unit per pixel, shrunk so that no
 // side exceeds 8192 pixels and the area stays within 16,777,216. Throws ExportError with

@@ -83,7 +83,7 @@ TEST_F(CliTest, CheckRefusesWithTheEditorsMessages) {
       {"an overlong form", file("overlong.bpmn", "<a>\xC0\xAF</a>"), host_text::kNotUtf8},
       {"a surrogate", file("surrogate.bpmn", "<a>\xED\xA0\x80</a>"), host_text::kNotUtf8},
       {"a cut-off character", file("cut.bpmn", "<a>\xE1\xBB"), host_text::kNotUtf8},
-      {"a NUL", file("nul.bpmn", withNul), host_text::kInvalidData},
+      {"a NUL", file("with-nul.bpmn", withNul), host_text::kInvalidData},  // NUL.* is a Windows device
       {"only white space", file("blank.bpmn", " \n\t"), kNoXmlMessage},
       {"a DOCTYPE", file("doctype.bpmn", "<!doctype x><definitions/>"), kDoctypeMessage},
       {"not well-formed", file("broken.bpmn", "<definitions>"), kInvalidXmlMessage},
@@ -149,6 +149,12 @@ TEST_F(CliTest, SvgAndPngWriteTheFittedDiagram) {
   EXPECT_GE(height, 240);
 
   const std::string pngPath = (folder_ / "out.png").string();
+#if !VARNO_PNG_RASTER
+  // A build without the raster unit refuses the PNG with the message that says so.
+  EXPECT_EQ(run({"png", input, "--output", pngPath}), kExitRefused);
+  EXPECT_EQ(err_.str(), std::string(kPngUnavailableMessage) + "\n");
+  EXPECT_FALSE(fs::exists(pngPath));
+#else
   ASSERT_EQ(run({"png", input, "--output", pngPath}), kExitOk) << err_.str();
   std::ifstream pngFile(pngPath, std::ios::binary);
   const std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(pngFile)), {});
@@ -158,6 +164,7 @@ TEST_F(CliTest, SvgAndPngWriteTheFittedDiagram) {
     return long{png[at]} << 24 | long{png[at + 1]} << 16 | long{png[at + 2]} << 8 | long{png[at + 3]};
   };
   EXPECT_EQ((PngRasterSize{word(16), word(20)}), pngRasterSize(width, height));
+#endif
 
   EXPECT_EQ(run({"png", (folder_ / "missing.bpmn").string(), "-o", pngPath}), kExitRefused);
   EXPECT_EQ(err_.str(), std::string(host_text::kFileMissing) + "\n");

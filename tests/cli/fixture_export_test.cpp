@@ -70,6 +70,7 @@ std::vector<double> numbersOf(const std::string& text) {
   return out;
 }
 
+#if VARNO_PNG_RASTER
 // Width and height from a PNG's header chunk.
 PngRasterSize pngSize(const std::vector<std::uint8_t>& png) {
   const auto word = [&](std::size_t at) {
@@ -78,6 +79,7 @@ PngRasterSize pngSize(const std::vector<std::uint8_t>& png) {
   };
   return png.size() >= 24 ? PngRasterSize{word(16), word(20)} : PngRasterSize{};
 }
+#endif
 
 std::vector<fs::path> fixtureFiles(const fs::path& folder) {
   std::vector<fs::path> files;
@@ -111,10 +113,12 @@ TEST(FixtureExport, EveryFixtureExportsAParsableSvgThatRasterises) {
     EXPECT_EQ(parsed.rootAttributes["width"], std::to_string(static_cast<long>(std::ceil(viewBox[2]))));
     EXPECT_EQ(parsed.rootAttributes["height"], std::to_string(static_cast<long>(std::ceil(viewBox[3]))));
 
+#if VARNO_PNG_RASTER  // a build without the raster unit checks the SVG only
     std::vector<std::uint8_t> png;
     ASSERT_NO_THROW(png = renderPngBytes(svg));
     ASSERT_TRUE(hasPngSignature(png));
     EXPECT_EQ(pngSize(png), pngRasterSize(viewBox[2], viewBox[3]));
+#endif
   }
   fs::remove(output);
 }

@@ -53,6 +53,7 @@ TEST(EditorExport, SelectedElementExportsUnhighlighted) {
 }
 
 TEST(EditorExport, PngHasTheBaseViewBoxSize) {
+  if (!pngExportAvailable()) GTEST_SKIP() << "this build has no PNG raster unit (librsvg and cairo)";
   EditorFixture fixture;
   fixture.editor->importModel(smallProcess());
   const SavePngResult png = savePNG(*fixture.editor, VARNO_SOURCE_DIR);

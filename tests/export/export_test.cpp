@@ -1,4 +1,6 @@
+#if VARNO_PNG_RASTER
 #include <cairo.h>
+#endif
 #include <expat.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,7 @@ std::pair<std::uint32_t, std::uint32_t> pngSize(const std::vector<std::uint8_t>&
   return {be32(16), be32(20)};
 }
 
+#if VARNO_PNG_RASTER
 // The bytes of a standard base64 text.
 std::vector<std::uint8_t> base64Decoded(std::string_view text) {
   static constexpr std::string_view kAlphabet =
@@ -117,7 +121,9 @@ std::vector<std::uint8_t> base64Decoded(std::string_view text) {
   }
   return out;
 }
+#endif
 
+#if VARNO_PNG_RASTER
 struct PngReader {
   const std::vector<std::uint8_t>* bytes;
   std::size_t at = 0;
@@ -145,6 +151,18 @@ std::array<int, 3> pixelAt(const std::vector<std::uint8_t>& png, int x, int y) {
   cairo_surface_destroy(surface);
   return rgb;
 }
+#else
+// A build without the raster unit makes no PNG whose pixels could be read; the tests that would
+// read them skip first.
+std::array<int, 3> pixelAt(const std::vector<std::uint8_t>&, int, int) {
+  ADD_FAILURE() << "no PNG to read pixels from in a build without the raster unit";
+  return {-1, -1, -1};
+}
+#endif
+
+// The PNG tests that need pixels skip in a build without the raster unit (librsvg and cairo).
+#define VARNO_SKIP_WITHOUT_PNG_RASTER() \
+  if (!pngExportAvailable()) GTEST_SKIP() << "this build has no PNG raster unit (librsvg and cairo)"
 
 // ---- raster size
 
@@ -249,10 +267,12 @@ TEST(SvgExport, PictureSizeIgnoresArithmeticNoiseBelowTheViewBoxPrecision) {
     EXPECT_EQ(scene->attribute("width"), c.svgWidth);
     EXPECT_EQ(scene->attribute("height"), c.svgHeight);
     EXPECT_EQ(exportSide(c.width), std::stol(c.svgWidth));
+#if VARNO_PNG_RASTER
     const std::string png = savePNG(getSVGString({&surface, base, base}, {}), base).png;
     EXPECT_EQ(pngSize(base64Decoded(png.substr(png.find(',') + 1))),
               (std::pair<std::uint32_t, std::uint32_t>{static_cast<std::uint32_t>(std::stoul(c.svgWidth)),
                                                        static_cast<std::uint32_t>(std::stoul(c.svgHeight))}));
+#endif
   }
   EXPECT_EQ(exportSide(std::numeric_limits<double>::infinity()), 1);
 }
@@ -363,6 +383,7 @@ TEST(Base64, EncodesEveryTailLength) {
 // ---- PNG
 
 TEST(PngExport, ExportedSvgParsesAndRendersOnWhite) {
+  VARNO_SKIP_WITHOUT_PNG_RASTER();
   const SceneNode surface = sampleSurface();
   const std::string svg = saveSVG({&surface, kView, kView}, "assets/logo.png", VARNO_SOURCE_DIR).svg;
   ASSERT_TRUE(isWellFormedXml(svg));
@@ -375,6 +396,7 @@ TEST(PngExport, ExportedSvgParsesAndRendersOnWhite) {
 }
 
 TEST(PngExport, ZoomedExportIsSizedByViewBoxOrBaseViewBox) {
+  VARNO_SKIP_WITHOUT_PNG_RASTER();
   const SceneNode surface = sampleSurface();
   const std::string svg = getStandaloneSVGString({&surface, {0, 0, 300, 200}, {0, 0, 1200, 800}}, {});
   EXPECT_EQ(pngSize(renderPngBytes(svg)), (std::pair<std::uint32_t, std::uint32_t>{300, 200}));
@@ -403,6 +425,25 @@ TEST(PngExport, RenderPngBytesFailsWithItsMessages) {
       EXPECT_EQ(error.what(), c.message);
     }
   }
+#if !VARNO_PNG_RASTER
+  // Without the raster unit a picture that passes those checks fails with the message that says
+  // so, whichever way it is exported.
+  EXPECT_FALSE(pngExportAvailable());
+  const std::string valid = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"20\"/>";
+  const std::function<void()> exports[] = {
+      [&] { renderPngBytes(valid); },
+      [&] { savePNG(valid, kView); },
+      [&] { rasterizeSvg(valid, 30, 20); },
+  };
+  for (const auto& exportPng : exports) {
+    try {
+      exportPng();
+      ADD_FAILURE() << "no error";
+    } catch (const ExportError& error) {
+      EXPECT_EQ(error.what(), kPngUnavailableMessage);
+    }
+  }
+#else
   // Without a usable view box the root's width and height give the size.
   const auto png = renderPngBytes("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"20\">"
                                   "<rect width=\"30\" height=\"20\" fill=\"#00f\"/></svg>");
@@ -411,6 +452,7 @@ TEST(PngExport, RenderPngBytesFailsWithItsMessages) {
             (std::pair<std::uint32_t, std::uint32_t>{30, 20}));
   EXPECT_EQ(pngSize(png), (std::pair<std::uint32_t, std::uint32_t>{30, 20}));
   EXPECT_EQ(pixelAt(png, 15, 10), (std::array<int, 3>{0, 0, 255}));
+#endif
 }
 
 TEST(PngExport, SavePngNeedsADrawing) {

@@ -3,10 +3,12 @@
 // Helpers shared by the host tests: scratch folders, files, the immutable attribute, a file
 // system that fails on request, a Windows-style fake and scripted dialogs.
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <deque>
@@ -15,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,12 +29,32 @@ namespace varno::testing {
 
 namespace fs = std::filesystem;
 
+// The path of UTF-8 text, as the host's own paths are. (On Windows a path made from a plain
+// string would read it in the ANSI code page.)
+inline fs::path utf8_path(std::string_view text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+inline std::string utf8_text(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
  public:
   TempDir() {
+#ifdef _WIN32
+    // No mkdtemp: a random name, tried until creating the folder succeeds.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const fs::path candidate = fs::temp_directory_path() / ("varno-host-" + std::to_string(random()));
+      std::error_code ec;
+      if (fs::create_directory(candidate, ec)) path_ = candidate;
+    }
+#else
     std::string pattern = (fs::temp_directory_path() / "varno-host-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
+#endif
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -40,7 +63,11 @@ class TempDir {
     fs::remove_all(path_, ignored);
   }
   const fs::path& path() const { return path_; }
+#ifdef _WIN32
+  std::string file(std::string_view name) const { return utf8_text(path_ / utf8_path(name)); }
+#else
   std::string file(std::string_view name) const { return (path_ / name).string(); }
+#endif
   // Names of the entries in the folder, sorted.
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
@@ -61,12 +88,12 @@ class TempDir {
 };
 
 inline void write_file(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(utf8_path(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(utf8_path(path), std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -85,7 +112,10 @@ class ImmutableFlag {
   bool active() const { return active_; }
 
  private:
-  bool change(bool on) {
+  bool change([[maybe_unused]] bool on) {
+#ifdef _WIN32
+    return false;  // Windows has no immutable attribute
+#else
     const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     int flags = 0;
@@ -96,6 +126,7 @@ class ImmutableFlag {
     }
     ::close(fd);
     return ok;
+#endif
   }
 
   std::string path_;

@@ -17,7 +17,14 @@ using testing::ImmutableFlag;
 using testing::TempDir;
 using testing::write_file;
 
+#ifdef _WIN32
+// The Win32 backend's canonical form is the verbatim one (grants hold it), made from UTF-8 text.
+std::string canonical(const std::string& path) {
+  return "\\\\?\\" + testing::utf8_text(std::filesystem::canonical(testing::utf8_path(path)));
+}
+#else
 std::string canonical(const std::string& path) { return std::filesystem::canonical(path).string(); }
+#endif
 
 TEST(ReadDocument, ContentRules) {
   struct Case {
@@ -58,7 +65,9 @@ TEST(ReadDocument, PathRulesInOrder) {
   TempDir dir;
   write_file(dir.file("plan.txt"), "<x/>");
   std::filesystem::create_directory(dir.file("x.bpmn"));
+#ifndef _WIN32  // Windows has no named pipes in the file system
   ASSERT_EQ(::mkfifo(dir.file("pipe.bpmn").c_str(), 0600), 0);
+#endif
   struct Case {
     std::string path;
     const char* error;
@@ -72,7 +81,9 @@ TEST(ReadDocument, PathRulesInOrder) {
       {dir.file(".bpmn"), "Phần mở rộng tệp không được hỗ trợ."},
       {dir.file("missing.bpmn"), "Tệp BPMN không tồn tại."},
       {dir.file("no-folder/a.xml"), "Tệp BPMN không tồn tại."},
+#ifndef _WIN32
       {dir.file("pipe.bpmn"), "Đường dẫn mạng hoặc thiết bị không được phép."},
+#endif
       {dir.file("x.bpmn"), "Đường dẫn được chọn không phải là tệp."},
       // A NUL byte must not cut the path short to plan.txt.
       {dir.file("plan.txt") + std::string("\0.bpmn", 6), "Tệp BPMN không tồn tại."},
@@ -94,7 +105,11 @@ TEST(ReadDocument, PayloadAndGrant) {
   auto payload = read_document(store, path);
   ASSERT_TRUE(payload) << payload.error();
   EXPECT_EQ(payload->xml, "<definitions/>");
+#ifdef _WIN32
+  EXPECT_EQ("\\\\?\\" + payload->path, canonical(path));  // shown without the verbatim prefix
+#else
   EXPECT_EQ(payload->path, canonical(path));
+#endif
   EXPECT_EQ(payload->displayName, "Quy trình.XML");
   EXPECT_FALSE(payload->readOnly);
   EXPECT_EQ(payload->grantId, make_grant_id(current_process_id(), 1));
@@ -109,6 +124,9 @@ TEST(ReadDocument, PayloadAndGrant) {
 }
 
 TEST(ReadDocument, SymbolicLinkIsReportedAndGrantedUnderItsTarget) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Wine cannot create symbolic links (Windows needs a privilege for them)";
+#endif
   TempDir dir;
   std::filesystem::create_directory(dir.file("real"));
   const std::string target = dir.file("real/Plan.bpmn");

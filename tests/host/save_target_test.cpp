@@ -49,6 +49,10 @@ TEST(SanitizeFileName, OfferedNames) {
 }
 
 TEST(ValidateSaveTarget, ChecksInOrder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX paths, symbolic links and a named pipe (mkfifo); the Windows rules are in "
+                  "WindowsPaths";
+#else
   TempDir dir;
   const std::string folder = std::filesystem::canonical(dir.path()).string();
   write_file(dir.file("existing.bpmn"), "old");
@@ -95,9 +99,13 @@ TEST(ValidateSaveTarget, ChecksInOrder) {
   // Nothing was created or changed by the checks.
   EXPECT_EQ(testing::read_file(dir.file("target.bpmn")), "t");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.bpmn")));
+#endif
 }
 
 TEST(ValidateSaveTarget, ExportExtensions) {
+#ifdef _WIN32
+  GTEST_SKIP() << "expects the POSIX form folder + \"/Plan.svg\"; WindowsPaths covers the Windows form";
+#endif
   TempDir dir;
   const std::string folder = std::filesystem::canonical(dir.path()).string();
   EXPECT_EQ(*validate_save_target(dir.file("Plan"), "svg", {"svg"}), folder + "/Plan.svg");

@@ -5,6 +5,7 @@
 #include "editor/model/new_document.h"
 #include "editor/core/bpmn_editor.h"
 #include "editor/core/host_area.h"
+#include "editor/export/png_export.h"
 #include "shell/texts.h"
 
 namespace varno {
@@ -24,9 +25,15 @@ TEST(EditorDocumentExporter, SvgEmbedsTheGivenLogoAndRendersToPng) {
   EXPECT_NE(svg->find(kLogo), std::string::npos);
 
   const Result<std::vector<std::uint8_t>> png = exporter.renderPngBytes(*svg);
+#if VARNO_PNG_RASTER
   ASSERT_TRUE(png) << png.error();
   ASSERT_GE(png->size(), 8u);
   EXPECT_EQ((*png)[1], 'P');
+#else
+  // A build without the raster unit answers the message that says so.
+  ASSERT_FALSE(png);
+  EXPECT_EQ(png.error(), kPngUnavailableMessage);
+#endif
 }
 
 TEST(EditorDocumentExporter, FailuresAnswerMessagesInsteadOfThrowing) {
