@@ -484,9 +484,15 @@ class Reader {
     std::vector<std::string> ordered;
     ordered.reserve(flows.size());
     std::vector<char> placed(flows.size(), 0);
+    // List texts are read trimmed, so an id with white space around it matches its trimmed text.
+    const auto trimmed = [](std::string_view id) {
+      const std::size_t first = id.find_first_not_of(" \t\r\n");
+      if (first == std::string_view::npos) return std::string_view();
+      return id.substr(first, id.find_last_not_of(" \t\r\n") - first + 1);
+    };
     for (std::string_view ref : listed) {
       for (std::size_t i = 0; i < flows.size(); ++i) {
-        if (placed[i] || flows[i] != ref) continue;
+        if (placed[i] || (flows[i] != ref && trimmed(flows[i]) != ref)) continue;
         placed[i] = 1;
         ordered.push_back(std::move(flows[i]));
         break;

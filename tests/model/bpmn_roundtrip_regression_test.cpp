@@ -101,6 +101,20 @@ TEST(BpmnRoundTripRegression, ReadingFollowsTheElementsOwnLists) {
   EXPECT_EQ(model.element("t")->incoming, (std::vector<std::string>{"f1", "f2", "f3"}));
 }
 
+// A flow id with white space around it: the list's text is read trimmed and still names it.
+TEST(BpmnRoundTripRegression, ListedIdsMatchFlowIdsWrittenWithSpaces) {
+  constexpr std::string_view kInput =
+      "<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\">\n"
+      "  <process><subProcess>\n"
+      "    <subProcess><sequenceFlow id=\"f \" sourceRef=\"g\"/></subProcess>\n"
+      "    <exclusiveGateway id=\"g\"/>\n"
+      "    <sequenceFlow id=\"f1\" sourceRef=\"g\"/>\n"
+      "  </subProcess></process>\n"
+      "</definitions>\n";
+  const std::string first = writeBpmn(readBpmnDocument(kInput));
+  EXPECT_EQ(writeBpmn(readBpmnDocument(first)), first);
+}
+
 // A definitions element nested in a collaboration holds a process with the id of the document's
 // own. Saving writes the collaboration first, so the next reading met the nested process first,
 // took it for the document's, and the nested one was lost from the save after. The nested
