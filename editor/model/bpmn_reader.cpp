@@ -73,19 +73,34 @@ class Reader {
         taken_(tree.nodes.size(), 0) {
     std::vector<std::uint32_t> typeOfName(tree_.names.size());
     std::vector<char> opaqueName(tree_.names.size(), 0);
+    std::vector<char> collaborationName(tree_.names.size(), 0);
+    std::vector<char> collaborationPart(tree_.names.size(), 0);
     for (std::uint32_t n = 0; n < typeOfName.size(); ++n) {
-      typeOfName[n] = typeIndex(tree_.localNameOf(n));
-      opaqueName[n] = tree_.localNameOf(n) == "definitions" || tree_.localNameOf(n) == "BPMNDiagram" ? 1 : 0;
+      const std::string_view local = tree_.localNameOf(n);
+      typeOfName[n] = typeIndex(local);
+      opaqueName[n] = local == "definitions" || local == "BPMNDiagram" ? 1 : 0;
+      collaborationName[n] = local == "collaboration" ? 1 : 0;
+      collaborationPart[n] = local == "participant" || local == "messageFlow" || local == "textAnnotation" ||
+                                     local == "group" || local == "association"
+                                 ? 1
+                                 : 0;
     }
+    std::uint32_t collaborationEnd = 0;  // one past the collaboration being read, if any
     for (std::uint32_t i = 0; i < tree_.nodes.size(); ++i) {
+      const std::uint32_t name = tree_.nodes[i].nameId;
       // A definitions element inside the document is content with all it holds: what it holds
       // is no part of this document, even where an id repeats one of the document's own. What
       // a diagram holds draws the document, and no element of it is one of the document's.
-      if (i > 0 && opaqueName[tree_.nodes[i].nameId]) {
+      if (i > 0 && opaqueName[name]) {
         i = tree_.nodes[i].end - 1;
         continue;
       }
-      const std::uint32_t type = typeOfName[tree_.nodes[i].nameId];
+      // A collaboration holds pools, message flows and artifacts; lanes, flow nodes and the
+      // like written inside it are its content (saving writes the collaboration before the
+      // processes, so such an element would otherwise take an id of theirs on the next reading).
+      if (i < collaborationEnd && !collaborationPart[name]) continue;
+      if (collaborationName[name] && i >= collaborationEnd) collaborationEnd = tree_.nodes[i].end;
+      const std::uint32_t type = typeOfName[name];
       if (type != kNotAType) byType_[type].push_back(i);
     }
   }

@@ -190,5 +190,22 @@ TEST(BpmnRoundTripRegression, OnlyReferencesReadAsElementsMakeDeclarations) {
   EXPECT_EQ(writeBpmn(readBpmnDocument(first)), first);
 }
 
+// A lane written in a collaboration with the id of a process's lane: saving writes the
+// collaboration first, so the next reading took the collaboration's copy and lost the other.
+TEST(BpmnRoundTripRegression, LanesInsideACollaborationStayItsContent) {
+  constexpr std::string_view kInput =
+      "<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\">\n"
+      "  <process><laneSet><lane id=\"L\"/></laneSet></process>\n"
+      "  <collaboration><participant id=\"P\"/><laneSet><lane id=\"L\" name=\"copy\"/></laneSet></collaboration>\n"
+      "</definitions>\n";
+  const DiagramModel model = readBpmnDocument(kInput);
+  ASSERT_NE(model.element("L"), nullptr);
+  EXPECT_EQ(model.element("L")->name, "");
+  EXPECT_NE(model.element("P"), nullptr);
+  const std::string first = writeBpmn(model);
+  EXPECT_NE(first.find("name=\"copy\""), std::string::npos) << first;
+  EXPECT_EQ(writeBpmn(readBpmnDocument(first)), first);
+}
+
 }  // namespace
 }  // namespace varno
