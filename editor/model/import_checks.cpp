@@ -49,19 +49,29 @@ bool numberWithin(std::string_view value, double low, double high) {
   return number && *number >= low && *number <= high;
 }
 
-bool withinLimit(const std::string* value, double low, double high) {
-  return !value || numberWithin(*value, low, high);
+// The limits of a Bounds or waypoint element; `valueOf(name)` answers the attribute's value or
+// nothing when it is absent (an absent number is within its limits).
+template <typename ValueOf>
+bool diLimitsHold(std::string_view localName, ValueOf valueOf) {
+  const bool bounds = localName == "Bounds";
+  if (!bounds && localName != "waypoint") return true;
+  const auto within = [&valueOf](std::string_view name, double low, double high) {
+    const std::optional<std::string_view> value = valueOf(name);
+    return !value || numberWithin(*value, low, high);
+  };
+  for (std::string_view axis : {"x", "y"})
+    if (!within(axis, -kDiCoordinateLimit, kDiCoordinateLimit)) return false;
+  if (!bounds) return true;
+  for (std::string_view size : {"width", "height"})
+    if (!within(size, 0, kDiSizeLimit)) return false;
+  return true;
 }
 
 bool diLimitsHold(std::string_view localName, const AttributeMap& attributes) {
-  const bool bounds = localName == "Bounds";
-  if (!bounds && localName != "waypoint") return true;
-  for (std::string_view axis : {"x", "y"})
-    if (!withinLimit(attributes.find(axis), -kDiCoordinateLimit, kDiCoordinateLimit)) return false;
-  if (!bounds) return true;
-  for (std::string_view size : {"width", "height"})
-    if (!withinLimit(attributes.find(size), 0, kDiSizeLimit)) return false;
-  return true;
+  return diLimitsHold(localName, [&attributes](std::string_view name) -> std::optional<std::string_view> {
+    const std::string* value = attributes.find(name);
+    return value ? std::optional<std::string_view>(*value) : std::nullopt;
+  });
 }
 
 // What one parse of the document found.
@@ -126,19 +136,12 @@ void checkParsedDocument(const XmlTree& tree) {
   if (!tree.wellFormed) throw ImportError(kInvalidXmlMessage);
   if (tree.nodes.empty() || tree.rootNamespace != kBpmnModelNamespace || tree.localName(0) != "definitions")
     throw ImportError(kNotBpmnMessage);
-  // An absent number is within its limits.
-  const auto within = [&tree](std::uint32_t node, std::string_view name, double low, double high) {
-    const XmlAttribute* found = tree.attribute(node, name);
-    return !found || numberWithin(tree.view(found->value), low, high);
-  };
   for (std::uint32_t node = 0; node < tree.nodes.size(); ++node) {
-    const std::string_view local = tree.localName(node);
-    const bool bounds = local == "Bounds";
-    if (!bounds && local != "waypoint") continue;
-    bool holds = within(node, "x", -kDiCoordinateLimit, kDiCoordinateLimit) &&
-                 within(node, "y", -kDiCoordinateLimit, kDiCoordinateLimit);
-    if (bounds) holds = holds && within(node, "width", 0, kDiSizeLimit) && within(node, "height", 0, kDiSizeLimit);
-    if (!holds) throw ImportError(kDiLimitsMessage);
+    const auto valueOf = [&tree, node](std::string_view name) -> std::optional<std::string_view> {
+      const XmlAttribute* found = tree.attribute(node, name);
+      return found ? std::optional<std::string_view>(tree.view(found->value)) : std::nullopt;
+    };
+    if (!diLimitsHold(tree.localName(node), valueOf)) throw ImportError(kDiLimitsMessage);
   }
 }
 
