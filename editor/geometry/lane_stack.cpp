@@ -53,6 +53,13 @@ std::unordered_map<std::string, Group> laneGroups(const DiagramModel& model,
   return groups;
 }
 
+// Lengthens a container whose last lane reaches below it.
+void growToHold(ElementRecord& container, const Bounds& lastLane, IdSet& changed) {
+  if (lastLane.bottom() <= container.bounds.bottom() + kLayoutTolerance) return;
+  container.bounds.height = lastLane.bottom() - container.bounds.y;
+  changed.insert(container.id);
+}
+
 void shiftGroup(DiagramModel& model, const Group& group, double dy, IdSet& changed) {
   if (!(std::abs(dy) >= 0.01)) return;
   shiftElements(model, group, 0, dy, changed);
@@ -103,6 +110,9 @@ void layoutStack(DiagramModel& model, const std::string& containerId, IdSet& cha
       lastLane.bounds.height = newHeight;
       changed.insert(lastId);
       layoutStack(model, lastId, changed, active);
+      // The last lane's own stack may need more room than was left to it: the container grows
+      // to hold it.
+      growToHold(*model.element(containerId), model.element(lastId)->bounds, changed);
     }
   }
   active.erase(containerId);
@@ -159,6 +169,7 @@ class IndexedStackLayout {
         lastLane.bounds.height = newHeight;
         changed_.insert(lastLane.id);
         layout(last);
+        growToHold(at(containerPosition), at(last).bounds, changed_);
       }
     }
     active_[containerPosition] = 0;

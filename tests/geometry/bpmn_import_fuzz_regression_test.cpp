@@ -98,5 +98,30 @@ TEST(BpmnImportFuzzRegression, LaneMadeForAShapeBelongsToTheOnlyProcessAtOnce) {
   expectStableSaves(kInput);
 }
 
+// Two lanes without shapes, each with lanes of its own, in a pool placed for them: the pool was
+// lengthened for the last lane before that lane's own stack grew it, so the lane reached below
+// the pool, and the next reading left it out of the pool.
+TEST(BpmnImportFuzzRegression, PoolHoldsTheStackOfItsLastLane) {
+  constexpr std::string_view kInput = R"(<?xml version="1.0"?>
+<definitions xmlns="http://www.omg.org/spec/BPMN/20100524/MODEL">
+  <collaboration><participant id="P"/></collaboration>
+  <process id="p">
+    <laneSet>
+      <lane id="A"><childLaneSet><lane id="A1"/><lane id="A2"/><lane id="A3"/></childLaneSet></lane>
+      <lane id="B"><childLaneSet><lane id="B1"/><lane id="B2"/></childLaneSet></lane>
+    </laneSet>
+  </process>
+</definitions>)";
+  ReadBpmnOptions options;
+  options.checked = true;
+  const DiagramModel model = readBpmn(kInput, options);
+  for (const char* lane : {"A", "B"}) {
+    ASSERT_NE(model.element(lane), nullptr) << lane;
+    EXPECT_TRUE(model.element("P")->bounds.containsFully(model.element(lane)->bounds)) << lane;
+  }
+  EXPECT_TRUE(model.element("B")->bounds.containsFully(model.element("B2")->bounds));
+  expectStableSaves(kInput);
+}
+
 }  // namespace
 }  // namespace varno
