@@ -57,6 +57,11 @@ std::uint32_t typeIndex(std::string_view localName) {
   return it == index.end() ? kNotAType : it->second;
 }
 
+// Types written in places of their own, without the event definitions of flow nodes.
+bool hasNoEventDefinitions(std::string_view type) {
+  return type == "participant" || type == "lane" || type == "process" || type == "collaboration";
+}
+
 const std::string* nonEmpty(const AttributeMap& attrs, std::string_view name) {
   const std::string* value = attrs.find(name);
   return value && !value->empty() ? value : nullptr;
@@ -70,7 +75,8 @@ class Reader {
         di_(tree),
         kept_(tree, model.namespaces),
         recordOf_(tree.nodes.size(), kNoRecord),
-        taken_(tree.nodes.size(), 0) {
+        taken_(tree.nodes.size(), 0),
+        contentByPlace_(tree.nodes.size(), 0) {
     std::vector<std::uint32_t> typeOfName(tree_.names.size());
     std::vector<char> opaqueName(tree_.names.size(), 0);
     std::vector<char> collaborationName(tree_.names.size(), 0);
@@ -98,7 +104,10 @@ class Reader {
       // A collaboration holds pools, message flows and artifacts; lanes, flow nodes and the
       // like written inside it are its content (saving writes the collaboration before the
       // processes, so such an element would otherwise take an id of theirs on the next reading).
-      if (i < collaborationEnd && !collaborationPart[name]) continue;
+      if (i < collaborationEnd && !collaborationPart[name]) {
+        contentByPlace_[i] = 1;
+        continue;
+      }
       if (collaborationName[name] && i >= collaborationEnd) collaborationEnd = tree_.nodes[i].end;
       const std::uint32_t type = typeOfName[name];
       if (type != kNotAType) byType_[type].push_back(i);
@@ -210,7 +219,9 @@ class Reader {
       }
     }
     if (type == "lane") record.laneRefs = laneReferences(node);
-    record.eventDefinitions = eventDefinitions(node);
+    // Pools, lanes, processes and collaborations have no event definitions of their own: one
+    // written inside them is content.
+    if (!hasNoEventDefinitions(type)) record.eventDefinitions = eventDefinitions(node);
 
     record.di = di_.shape(record.id);
     const bool shape = record.di.has_value();
@@ -613,7 +624,7 @@ class Reader {
     for (std::uint32_t child = node + 1; child < tree_.nodes[node].end; child = tree_.nextSibling(child)) {
       if (taken(child)) continue;
       const std::string_view local = tree_.localName(child);
-      if (typeIndex(local) != kNotAType || interpreted(local)) continue;
+      if ((typeIndex(local) != kNotAType && !contentByPlace_[child]) || interpreted(local)) continue;
       if (std::optional<XmlFragment> fragment = kept_.fragment(child, skip)) kept.push_back(std::move(*fragment));
     }
     return kept;
@@ -630,7 +641,8 @@ class Reader {
     const std::string_view type = record.type;
     bool firstText = true;
     record.extraContent = keptChildren(node, [&](std::string_view local) {
-      if (local == "incoming" || local == "outgoing" || endsWith(local, "EventDefinition")) return true;
+      if (local == "incoming" || local == "outgoing") return true;
+      if (endsWith(local, "EventDefinition")) return !hasNoEventDefinitions(type);
       if (type == "lane") return local == "flowNodeRef" || local == "childLaneSet";
       if (type == "process" || type == "subProcess" || type == "transaction") return local == "laneSet";
       if (type == "textAnnotation" && local == "text" && firstText) {
@@ -693,6 +705,7 @@ class Reader {
   std::vector<std::int32_t> recordOf_;      // node -> index in model.elements
   std::vector<std::uint32_t> recordNodes_;  // index in model.elements -> node (read elements only)
   std::vector<char> taken_;                 // node -> read as an element or flow record
+  std::vector<char> contentByPlace_;        // node -> of a read type, but content where it stands
   std::vector<std::uint32_t> flowNodes_;    // index in model.flows -> node
   std::uint32_t definitionsNode_ = kNoXmlNode;
   static constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);

@@ -207,5 +207,40 @@ TEST(BpmnRoundTripRegression, LanesInsideACollaborationStayItsContent) {
   EXPECT_EQ(writeBpmn(readBpmnDocument(first)), first);
 }
 
+// Flow nodes and event definitions written where the editor reads none (a task inside a
+// collaboration, an event definition inside a pool, a lane or a process) were dropped on saving.
+// They are kept as content of the element they stand in, and read back the same way.
+TEST(BpmnRoundTripRegression, ElementsWhereNoneAreReadAreKeptAsContent) {
+  struct Case {
+    std::string_view inside;  // what the collaboration and process hold
+    std::string_view kept;    // a text each save must keep
+    std::string_view notAnElement;
+  };
+  const std::vector<Case> cases = {
+      {"<collaboration><participant id=\"P\" processRef=\"p\"/><task id=\"T\" name=\"kept\"/></collaboration>"
+       "<process id=\"p\"/>",
+       "<bpmn:task id=\"T\" name=\"kept\"", "T"},
+      {"<collaboration><participant id=\"P\" processRef=\"p\"/><signalEventDefinition id=\"S\"/></collaboration>"
+       "<process id=\"p\"/>",
+       "<bpmn:signalEventDefinition id=\"S\"", "S"},
+      {"<collaboration><participant id=\"P\" processRef=\"p\"><timerEventDefinition id=\"S\"/></participant>"
+       "</collaboration><process id=\"p\"/>",
+       "<bpmn:timerEventDefinition id=\"S\"", "S"},
+      {"<process id=\"p\"><signalEventDefinition id=\"S\"/></process>", "<bpmn:signalEventDefinition id=\"S\"", "S"},
+      {"<process id=\"p\"><laneSet><lane id=\"L\"><messageEventDefinition id=\"S\"/></lane></laneSet></process>",
+       "<bpmn:messageEventDefinition id=\"S\"", "S"},
+  };
+  for (const Case& c : cases) {
+    const std::string input = std::string("<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\" "
+                                          "id=\"d\" targetNamespace=\"t\">") +
+                              std::string(c.inside) + "</definitions>";
+    const DiagramModel model = readBpmnDocument(input);
+    EXPECT_EQ(model.element(c.notAnElement), nullptr) << c.inside;
+    const std::string first = writeBpmn(model);
+    EXPECT_NE(first.find(c.kept), std::string::npos) << c.inside << "\n" << first;
+    EXPECT_EQ(writeBpmn(readBpmnDocument(first)), first) << c.inside;
+  }
+}
+
 }  // namespace
 }  // namespace varno
