@@ -68,7 +68,7 @@ std::pair<std::uint32_t*, bool> DiagramInterchange::IdTable::insert(std::string_
 }
 
 DiagramInterchange::DiagramInterchange(const XmlTree& tree) : tree_(tree) {
-  enum Kind : char { kOther, kShape, kEdge, kPlane, kDefinitions };
+  enum Kind : char { kOther, kShape, kEdge, kPlane, kDefinitions, kDiagram };
   std::vector<Kind> kindOfName(tree.names.size(), kOther);
   for (std::uint32_t n = 0; n < kindOfName.size(); ++n) {
     const std::string_view local = tree.localNameOf(n);
@@ -76,6 +76,7 @@ DiagramInterchange::DiagramInterchange(const XmlTree& tree) : tree_(tree) {
                     : local == "BPMNEdge"    ? kEdge
                     : local == "BPMNPlane"   ? kPlane
                     : local == "definitions" ? kDefinitions
+                    : local == "BPMNDiagram" ? kDiagram
                                              : kOther;
   }
   std::vector<std::uint32_t> nodes;
@@ -86,6 +87,12 @@ DiagramInterchange::DiagramInterchange(const XmlTree& tree) : tree_(tree) {
     // A definitions element inside the document is content: its diagrams draw nothing here.
     if (kind == kDefinitions) {
       if (i > 0) i = tree.nodes[i].end - 1;
+      continue;
+    }
+    // So is a diagram written anywhere but among the definitions' children (inside a process,
+    // say): the element around it keeps it, and its shapes draw nothing.
+    if (kind == kDiagram) {
+      if (tree.nodes[i].parent != 0) i = tree.nodes[i].end - 1;
       continue;
     }
     if (kind == kPlane) {

@@ -242,5 +242,31 @@ TEST(BpmnRoundTripRegression, ElementsWhereNoneAreReadAreKeptAsContent) {
   }
 }
 
+// A diagram written inside a process is the process's content, not a diagram of the document:
+// its shapes made elements and moved the drawn ones, and the next reading drew them otherwise.
+TEST(BpmnRoundTripRegression, DiagramInsideAProcessDrawsNothing) {
+  constexpr std::string_view kInput =
+      "<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\" "
+      "xmlns:bpmndi=\"http://www.omg.org/spec/BPMN/20100524/DI\" "
+      "xmlns:dc=\"http://www.omg.org/spec/DD/20100524/DC\" id=\"d\" targetNamespace=\"t\">\n"
+      "  <process id=\"p\"><task id=\"t\"/>\n"
+      "    <bpmndi:BPMNDiagram id=\"inner\"><bpmndi:BPMNPlane bpmnElement=\"p\">\n"
+      "      <bpmndi:BPMNShape bpmnElement=\"t\"><dc:Bounds x=\"1\" y=\"2\" width=\"100\" height=\"80\"/></bpmndi:BPMNShape>\n"
+      "      <bpmndi:BPMNShape bpmnElement=\"v\"><bpmndi:BPMNLabel><dc:Bounds/></bpmndi:BPMNLabel></bpmndi:BPMNShape>\n"
+      "    </bpmndi:BPMNPlane></bpmndi:BPMNDiagram>\n"
+      "  </process>\n"
+      "  <bpmndi:BPMNDiagram id=\"dia\"><bpmndi:BPMNPlane bpmnElement=\"p\">\n"
+      "    <bpmndi:BPMNShape id=\"t_di\" bpmnElement=\"t\"><dc:Bounds x=\"10\" y=\"10\" width=\"100\" height=\"80\"/></bpmndi:BPMNShape>\n"
+      "  </bpmndi:BPMNPlane></bpmndi:BPMNDiagram>\n"
+      "</definitions>\n";
+  const DiagramModel model = readBpmnDocument(kInput);
+  EXPECT_EQ(model.element("v"), nullptr);
+  ASSERT_NE(model.element("t"), nullptr);
+  EXPECT_EQ(model.element("t")->bounds.x, 10);
+  const std::string first = writeBpmn(model);
+  EXPECT_NE(first.find("id=\"inner\""), std::string::npos) << first;
+  EXPECT_EQ(writeBpmn(readBpmnDocument(first)), first);
+}
+
 }  // namespace
 }  // namespace varno
