@@ -280,6 +280,26 @@ void BM_UndoOn10MBDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoOn10MBDocument)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+void BM_RedoOn10MBDocument(benchmark::State& state) {
+  LargeDocument doc;
+  BpmnEditor& editor = *doc.editor.editor;
+  for (int step = 0; step < 80; ++step) edit(editor, step, doc.nodeCount);
+  double total = 0;
+  std::size_t redos = 0;
+  for (auto _ : state) {
+    editor.undo();
+    const double start = threadSeconds();
+    const bool redone = editor.redo();
+    const double took = threadSeconds() - start;
+    benchmark::DoNotOptimize(redone);
+    state.SetIterationTime(took);
+    total += took;
+    ++redos;
+  }
+  reportUndo(state, doc, total, redos);
+}
+BENCHMARK(BM_RedoOn10MBDocument)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_HistoryUndoOn10MBDocument(benchmark::State& state) {
   LargeDocument doc;
   BpmnEditor& editor = *doc.editor.editor;

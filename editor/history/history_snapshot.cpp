@@ -346,14 +346,16 @@ void forEachId(const std::vector<const Chunk*>& chunks, Visit&& visit) {
 
 }  // namespace
 
-SharedIdSet SharedIdSet::capture(const IdSet& live, const SharedIdSet* base) {
+SharedIdSet SharedIdSet::capture(const UsedIds& live, const SharedIdSet* base) {
+  if (base && base->revision_ != 0 && base->revision_ == live.revision()) return *base;
   SharedIdSet out;
-  out.ids_ = SharedRecordList<std::string>::capture(live, base ? &base->ids_ : nullptr);
+  out.ids_ = SharedRecordList<std::string>::capture(live.set(), base ? &base->ids_ : nullptr);
   out.bucketCount_ = live.bucket_count();
+  out.revision_ = live.revision();
   return out;
 }
 
-IdSet SharedIdSet::toSet() const {
+UsedIds SharedIdSet::toSet() const {
   std::vector<std::string_view> ids;
   ids.reserve(size());
   std::vector<const SharedRecordList<std::string>::Chunk*> chunks;
@@ -364,17 +366,23 @@ IdSet SharedIdSet::toSet() const {
   // A set lists a new id first in its bucket, and a bucket new to it first of all: inserting the
   // ids backwards gives the captured order back, so the next capture shares every chunk.
   for (auto it = ids.rbegin(); it != ids.rend(); ++it) set.emplace(*it);
-  return set;
+  UsedIds out(std::move(set));
+  if (revision_ != 0) out.sameIdsAs(revision_);
+  return out;
 }
 
-void SharedIdSet::restoreOver(IdSet& live, const SharedIdSet& current) const {
+void SharedIdSet::restoreOver(UsedIds& live, const SharedIdSet& current) const {
+  if (revision_ != 0 && revision_ == live.revision()) return;  // it holds these ids already
   // Both sets hold the ids of the chunks they share; the others change hands.
-  forEachId(current.ids_.chunksNotIn(ids_), [&](std::string_view id) {
-    if (const auto it = live.find(id); it != live.end()) live.erase(it);
+  live.modify([&](IdSet& set) {
+    forEachId(current.ids_.chunksNotIn(ids_), [&](std::string_view id) {
+      if (const auto it = set.find(id); it != set.end()) set.erase(it);
+    });
+    std::vector<std::string_view> added;
+    forEachId(ids_.chunksNotIn(current.ids_), [&](std::string_view id) { added.push_back(id); });
+    for (auto it = added.rbegin(); it != added.rend(); ++it) set.emplace(*it);
   });
-  std::vector<std::string_view> added;
-  forEachId(ids_.chunksNotIn(current.ids_), [&](std::string_view id) { added.push_back(id); });
-  for (auto it = added.rbegin(); it != added.rend(); ++it) live.emplace(*it);
+  if (revision_ != 0) live.sameIdsAs(revision_);
 }
 
 bool SharedIdSet::sameIds(const SharedIdSet& other) const {

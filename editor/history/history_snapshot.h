@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -82,17 +83,18 @@ class SharedRecordList {
 // compare equal.
 class SharedIdSet {
  public:
-  // The ids of `live`, reusing every chunk of `base` that holds the same ids.
-  static SharedIdSet capture(const IdSet& live, const SharedIdSet* base);
+  // The ids of `live`, reusing every chunk of `base` that holds the same ids; all of `base` when
+  // it was captured from the set as it still is.
+  static SharedIdSet capture(const UsedIds& live, const SharedIdSet* base);
 
   std::size_t size() const { return ids_.size(); }
   std::size_t chunkCount() const { return ids_.chunkCount(); }
   // How many chunk objects both sets share.
   std::size_t sharedChunksWith(const SharedIdSet& other) const { return ids_.sharedChunksWith(other.ids_); }
   // The ids as a set of the model, listing them as the captured set did.
-  IdSet toSet() const;
+  UsedIds toSet() const;
   // Makes `live`, which holds exactly the ids of `current`, hold these ids.
-  void restoreOver(IdSet& live, const SharedIdSet& current) const;
+  void restoreOver(UsedIds& live, const SharedIdSet& current) const;
   friend bool operator==(const SharedIdSet& a, const SharedIdSet& b) { return a.sameIds(b); }
 
  private:
@@ -100,6 +102,7 @@ class SharedIdSet {
 
   SharedRecordList<std::string> ids_;
   std::size_t bucketCount_ = 0;  // bucket count of the captured set
+  std::uint64_t revision_ = 0;   // of the captured set (UsedIds::revision), 0 when none
 };
 
 // The document content of a model at one moment: an undo or redo step. Everything but the

@@ -12,6 +12,7 @@
 #include "editor/model/attribute_map.h"
 #include "editor/model/categories.h"
 #include "base/geometry_types.h"
+#include "editor/model/used_ids.h"
 #include "editor/model/xml_fragment.h"
 
 namespace varno {
@@ -21,13 +22,7 @@ inline constexpr std::string_view kProgramVersion = "0.1.0-beta.1";
 // Target namespace of documents the editor creates.
 inline constexpr std::string_view kDefaultTargetNamespace = "https://varno.dev/bpmn";
 
-// Hash and equality that let the id maps be searched with a string_view.
-struct StringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
 using IdIndex = std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>>;
-using IdSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
 
 // One event definition of an event (timerEventDefinition, messageEventDefinition, ...).
 struct EventDefinitionRecord {
@@ -206,7 +201,7 @@ struct DiagramModel {
   std::deque<FlowRecord> flows;
   IdIndex elementsById;  // id -> position in `elements`
   IdIndex flowsById;     // id -> position in `flows`
-  IdSet usedIds;
+  UsedIds usedIds;
   std::string selectedId;
   std::vector<std::string> selectedIds;
   std::string drilldownParent;

@@ -23,7 +23,7 @@ std::string nextFreeId(const DiagramModel& model, std::string_view prefix) {
 }
 
 void reserveId(DiagramModel& model, std::string_view id) {
-  if (!id.empty()) model.usedIds.emplace(id);
+  if (!id.empty()) model.usedIds.insert(id);
 }
 
 }  // namespace varno

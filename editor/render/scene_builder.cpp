@@ -111,7 +111,11 @@ std::vector<std::size_t> matchById(const std::vector<State>& states, const std::
 template <typename State, typename Record>
 std::vector<State> remapById(std::vector<State>& states, const std::deque<Record>& records) {
   const std::vector<std::size_t> match = matchById(states, records);
-  std::vector<State> out(records.size());
+  // Room to spare, so that records coming back (an undo) are spliced in without moving every
+  // state to a larger buffer.
+  std::vector<State> out;
+  out.reserve(records.size() + records.size() / 16 + 16);
+  out.resize(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (match[i] != kNone) {
       out[i] = std::move(states[match[i]]);

@@ -148,6 +148,11 @@ TEST(HistorySnapshot, EqualContentComparesEqualAndAnyChangeDoesNot) {
       {"the drill-down", [](DiagramModel& m) { m.drilldownParent = "task_2"; }},
       {"the meta record", [](DiagramModel& m) { m.meta.source = "file.bpmn"; }},
       {"a used id", [](DiagramModel& m) { reserveId(m, "task_999"); }},
+      {"a used id given up for another",
+       [](DiagramModel& m) {
+         m.usedIds.erase("task_1");
+         reserveId(m, "task_999");
+       }},
       {"the definitions id", [](DiagramModel& m) { m.definitionsId = "Definitions_2"; }},
   };
   for (const Case& c : cases) {
@@ -429,6 +434,11 @@ TEST(HistorySnapshot, RestoringOverTheModelMakesWhatRestoreMakes) {
          m.reindex();
        }},
       {"a used id", [](DiagramModel& m) { reserveId(m, "task_999"); }},
+      {"a used id given up for another",
+       [](DiagramModel& m) {
+         m.usedIds.erase("task_1");
+         reserveId(m, "task_999");
+       }},
       {"the source text", [](DiagramModel& m) { m.xml += " "; }},
       {"the document fields",
        [](DiagramModel& m) {
