@@ -147,7 +147,7 @@ void placeLanesWithoutShape(DiagramModel& model) {
 
 }  // namespace
 
-DiagramModel& placePoolsWithoutShape(DiagramModel& model) {
+DiagramModel& placePoolsWithoutShape(DiagramModel& model, std::vector<std::string>* stacked) {
   // A pool without a shape joins the main plane: only what that plane draws counts.
   const PlaneLookup planes(model);
   const auto onMainPlane = [&](const ElementRecord& e) { return planes.planeOf(e) == planes.mainPlane(); };
@@ -205,6 +205,7 @@ DiagramModel& placePoolsWithoutShape(DiagramModel& model) {
     } else {
       pool.bounds = {standard.x, nextY, standard.width, standard.height};
       nextY += standard.height + kPoolGap;
+      if (stacked) stacked->push_back(pool.id);
     }
   }
   placeLanesWithoutShape(model);
@@ -284,10 +285,42 @@ DiagramModel& linkLanes(DiagramModel& model) {
   return model;
 }
 
+namespace {
+
+// The pools placed one below another keep their gap when a lane stack lengthened one of them:
+// each moves down, with its own lanes, below the one above it. Lying over the next pool, the
+// lengthened pool's lanes would be that pool's on the next reading.
+void keepStackedPoolsApart(DiagramModel& model, const std::vector<std::string>& stacked) {
+  for (std::size_t i = 1; i < stacked.size(); ++i) {
+    const ElementRecord* above = model.element(stacked[i - 1]);
+    const ElementRecord* pool = model.element(stacked[i]);
+    if (!above || !pool) continue;
+    const double dy = above->bounds.bottom() + kPoolGap - pool->bounds.y;
+    if (!(dy > kLayoutTolerance)) continue;
+    std::vector<std::string> carried{pool->id};
+    for (const ElementRecord& e : model.elements) {
+      if (e.category != Category::Lane) continue;
+      // The top of the lane's parent chain (bounded: a chain of a damaged file may loop).
+      const ElementRecord* top = &e;
+      for (std::size_t step = 0; top->parentLaneId && step < model.elements.size(); ++step) {
+        const ElementRecord* parent = model.element(*top->parentLaneId);
+        if (!parent || parent->category != Category::Lane || parent == top) break;
+        top = parent;
+      }
+      if (top->parentPoolId && *top->parentPoolId == pool->id) carried.push_back(e.id);
+    }
+    IdSet changed;
+    lane_support::shiftElements(model, carried, 0, dy, changed);
+  }
+}
+
+}  // namespace
+
 DiagramModel readBpmn(std::string_view text, const ReadBpmnOptions& options) {
   DiagramModel model = readBpmnDocument(text, options);
   layoutMissingShapes(model);
-  placePoolsWithoutShape(model);
+  std::vector<std::string> stacked;
+  placePoolsWithoutShape(model, &stacked);
   linkLanes(model);
   std::vector<std::string> poolIds;
   for (const ElementRecord& e : model.elements)
@@ -301,6 +334,7 @@ DiagramModel readBpmn(std::string_view text, const ReadBpmnOptions& options) {
     lane_support::layoutLaneStacks(model, poolIds, changed);
     if (changed.empty()) break;
   }
+  keepStackedPoolsApart(model, stacked);
   routeFlows(model);
   return model;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "editor/model/bpmn_reader.h"
 #include "editor/model/diagram_model.h"
@@ -21,8 +22,9 @@ DiagramModel& layoutMissingShapes(DiagramModel& model);
 
 // Places the pools the file does not draw: around the lanes of their process when the file
 // draws those, else around their process's other shapes, else one below another under
-// everything drawn, so that no two of them lie on top of each other. Answers the model.
-DiagramModel& placePoolsWithoutShape(DiagramModel& model);
+// everything drawn, so that no two of them lie on top of each other. The pools placed one below
+// another go into `stacked`, top first, when given. Answers the model.
+DiagramModel& placePoolsWithoutShape(DiagramModel& model, std::vector<std::string>* stacked = nullptr);
 
 // Links lanes after reading: each child lane is listed by its parent lane, each top-level lane
 // gets the pool standing for its process (else the smallest pool holding it) as parentPoolId, and each node listed by lanes gets the

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "editor/geometry/lane_support.h"
+#include "editor/geometry/lanes.h"
 
 namespace varno::lane_support {
 
@@ -61,8 +62,12 @@ void LaneLayoutIndex::childLanes(std::size_t container, std::vector<std::size_t>
   } else if (isPool(c)) {
     for (std::size_t lane : topLevelLanes_) {
       const ElementRecord& e = model_.elements[lane];
-      if ((e.parentPoolId && *e.parentPoolId == c.id) || c.bounds.containsFully(e.bounds))
+      // A lane another pool holds is never this one's, wherever it lies.
+      if (e.parentPoolId && *e.parentPoolId == c.id) {
         out.push_back(lane);
+      } else if (!hasOwnPool(model_, e) && c.bounds.containsFully(e.bounds)) {
+        out.push_back(lane);
+      }
     }
   }
 }

@@ -48,6 +48,12 @@ std::vector<std::string> containedElementIds(const DiagramModel& model, std::str
   return ids;
 }
 
+bool hasOwnPool(const DiagramModel& model, const ElementRecord& lane) {
+  if (!lane.parentPoolId) return false;
+  const ElementRecord* pool = model.element(*lane.parentPoolId);
+  return pool && isPool(*pool);
+}
+
 std::vector<std::string> childLanes(const DiagramModel& model, std::string_view containerId) {
   std::vector<std::string> ids;
   const ElementRecord* container = model.element(containerId);
@@ -58,8 +64,9 @@ std::vector<std::string> childLanes(const DiagramModel& model, std::string_view 
     if (isLane(*container)) {
       child = e.parentLaneId && *e.parentLaneId == container->id;
     } else if (!e.parentLaneId) {
-      child =
-          (e.parentPoolId && *e.parentPoolId == container->id) || container->bounds.containsFully(e.bounds);
+      // A lane another pool holds is never this one's, wherever it lies.
+      child = e.parentPoolId && *e.parentPoolId == container->id;
+      if (!child && !hasOwnPool(model, e)) child = container->bounds.containsFully(e.bounds);
     }
     if (child) ids.push_back(e.id);
   }

@@ -52,6 +52,8 @@ std::vector<std::string> containedElementIds(const DiagramModel& model, std::str
 
 // Ids of the direct child lanes of a pool or lane, in model order; empty for anything else.
 std::vector<std::string> childLanes(const DiagramModel& model, std::string_view containerId);
+// Whether the lane names a pool of the model as its own.
+bool hasOwnPool(const DiagramModel& model, const ElementRecord& lane);
 
 // The parent lane or pool of a lane, or nothing. A pool found by geometry is stored in the
 // lane's parentPoolId, which wins over geometry from then on.

@@ -123,5 +123,27 @@ TEST(BpmnImportFuzzRegression, PoolHoldsTheStackOfItsLastLane) {
   expectStableSaves(kInput);
 }
 
+// Two pools the file does not draw and that name no process, placed one below the other, and
+// three lanes the first pool takes in: their stack lengthened that pool over the second, which
+// then held the last lane whole and took it on the next reading.
+TEST(BpmnImportFuzzRegression, StackedPoolsKeepApartWhenALaneStackLengthensOne) {
+  constexpr std::string_view kInput = R"(<?xml version="1.0"?>
+<definitions xmlns="http://www.omg.org/spec/BPMN/20100524/MODEL">
+  <process id="p"><laneSet><lane id="L1"/><lane id="L2"/><lane id="L3"/></laneSet></process>
+  <collaboration><participant id="Q"/><participant id="P"/></collaboration>
+</definitions>)";
+  ReadBpmnOptions options;
+  options.checked = true;
+  const DiagramModel model = readBpmn(kInput, options);
+  const Bounds& q = model.element("Q")->bounds;
+  const Bounds& p = model.element("P")->bounds;
+  EXPECT_GT(p.y, q.bottom());
+  for (const char* lane : {"L1", "L2", "L3"}) {
+    EXPECT_EQ(model.element(lane)->parentPoolId, std::optional<std::string>("Q")) << lane;
+    EXPECT_TRUE(q.containsFully(model.element(lane)->bounds)) << lane;
+  }
+  expectStableSaves(kInput);
+}
+
 }  // namespace
 }  // namespace varno

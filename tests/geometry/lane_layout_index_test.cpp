@@ -71,6 +71,18 @@ TEST(LaneLayoutIndex, AnswersAsTheModelScans) {
   EXPECT_FALSE(index.position("missing"));
 }
 
+TEST(LaneLayoutIndex, GivesNoPoolALaneAnotherPoolHolds) {
+  DiagramModel model = twoPools();
+  addTestLane(model, "ofP", {34, 520, 566, 60}, "P");  // lies in Q, held by P
+  addTestLane(model, "lost", {34, 600, 566, 60}, "missing");
+  LaneLayoutIndex index(model);
+  ASSERT_TRUE(index.usable());
+  expectSameAnswers(model, index);
+  std::vector<std::size_t> out;
+  index.childLanes(*index.position("Q"), out);
+  EXPECT_EQ(idsAt(model, out), (std::vector<std::string>{"C", "lost"}));
+}
+
 TEST(LaneLayoutIndex, FollowsMovedContent) {
   DiagramModel model = twoPools();
   LaneLayoutIndex index(model);

@@ -70,6 +70,15 @@ TEST(Containment, ChildLanesOfPoolsAndLanes) {
   EXPECT_THAT(childLanes(model, "inC"), IsEmpty());
 }
 
+TEST(Containment, ALaneOfAnotherPoolIsNeverAChildByGeometry) {
+  DiagramModel model = nestedPool();
+  addTestLane(model, "ofP", {34, 420, 566, 60}, "P");          // lies in Q, held by P
+  addTestLane(model, "loose", {34, 480, 566, 60});             // lies in Q, held by none
+  addTestLane(model, "lost", {34, 540, 566, 60}, "missing");  // names no pool
+  EXPECT_THAT(childLanes(model, "Q"), ElementsAre("loose", "lost"));
+  EXPECT_THAT(childLanes(model, "P"), ElementsAre("L", "ofP"));
+}
+
 TEST(Containment, LaneParentPrefersRecordedRelations) {
   DiagramModel model = nestedPool();
   EXPECT_EQ(laneParent(model, "C")->id, "L");
