@@ -412,7 +412,7 @@ std::unique_ptr<DiagramModel> HistorySnapshot::restore() const {
   auto model = std::make_unique<DiagramModel>();
   std::size_t pos = 0;
   decodeDocumentFields(document, pos, *model);
-  model->xml = xml ? *xml : std::string();
+  model->xml = SourceText(xml);
   if (rootContent) {
     pos = 0;
     decodeRecord(*rootContent, pos, model->rootContent);
@@ -428,7 +428,7 @@ void HistorySnapshot::restoreOver(DiagramModel& model, const HistorySnapshot& cu
                                   RestoredRecords* changed) const {
   std::size_t pos = 0;
   decodeDocumentFields(document, pos, model);
-  if (xml != current.xml) model.xml = xml ? *xml : std::string();
+  if (xml != current.xml) model.xml = SourceText(xml);
   if (rootContent != current.rootContent) {
     model.rootContent.clear();
     pos = 0;
@@ -460,10 +460,11 @@ HistorySnapshot captureSnapshot(const DiagramModel& model, const HistorySnapshot
   ByteBuffer document;
   encodeDocumentFields(model, document);
   snapshot.document.assign(document.view());
-  if (base && base->xml && *base->xml == model.xml) {
+  // The model's own string is shared; one of the same text made apart is replaced by the base's.
+  if (base && base->xml && model.xml.shared() != base->xml && *base->xml == model.xml.view()) {
     snapshot.xml = base->xml;
   } else {
-    snapshot.xml = std::make_shared<const std::string>(model.xml);
+    snapshot.xml = model.xml.shared();
   }
   if (!model.rootContent.empty()) {
     std::size_t pos = 0;

@@ -12,6 +12,7 @@
 #include "editor/model/attribute_map.h"
 #include "editor/model/categories.h"
 #include "base/geometry_types.h"
+#include "editor/model/source_text.h"
 #include "editor/model/used_ids.h"
 #include "editor/model/xml_fragment.h"
 
@@ -193,7 +194,7 @@ struct InsertDecision {
 // One BPMN document in memory. Records refer to each other only by id.
 struct DiagramModel {
   std::string id = "VarnoBpmnDiagram";
-  std::string xml;
+  SourceText xml;
   std::string definitionsId = "Definitions_Varno";
   std::string targetNamespace = std::string(kDefaultTargetNamespace);
   // Deques: a reference to a record stays valid while others are appended.
