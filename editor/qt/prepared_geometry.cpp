@@ -1,5 +1,6 @@
 #include "editor/qt/prepared_geometry.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -9,6 +10,21 @@ namespace varno {
 namespace {
 
 bool nonZero(Point v) { return std::abs(v.x) > 1e-9 || std::abs(v.y) > 1e-9; }
+
+// Appends a point to a polyline, first dropping the last point when it lies on the straight
+// piece from the one before to the new point (it then adds nothing to the line).
+void appendCorner(QPolygonF& points, QPointF p) {
+  const qsizetype n = points.size();
+  if (n >= 2) {
+    const QPointF a = points[n - 2], b = points[n - 1];
+    const QPointF ab = b - a, ap = p - a;
+    const double cross = ab.x() * ap.y() - ab.y() * ap.x();
+    const double dot = ab.x() * ap.x() + ab.y() * ap.y();
+    const double lengths = ap.x() * ap.x() + ap.y() * ap.y();
+    if (std::abs(cross) <= 1e-9 * lengths && dot >= 0 && dot <= lengths) points.removeLast();
+  }
+  points.append(p);
+}
 Point minus(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
 
 }  // namespace
@@ -60,7 +76,8 @@ QPainterPath toPainterPath(const PathData& data) {
   return path;
 }
 
-std::optional<QPolygonF> straightOutline(const PathData& data, bool filled, bool& closed) {
+std::optional<QPolygonF> straightOutline(const PathData& data, bool filled, bool& closed,
+                                         SharpCorners* sharp) {
   constexpr int kPiecesPerCorner = 8;
   closed = false;
   if (data.empty() || data.front().command != PathCommand::MoveTo) return std::nullopt;
@@ -80,8 +97,24 @@ std::optional<QPolygonF> straightOutline(const PathData& data, bool filled, bool
   points.reserve(static_cast<qsizetype>(data.size()) + (curved ? 64 : 0));
   Point current = data.front().end;
   points.append(QPointF(current.x, current.y));
+  if (sharp) {
+    sharp->points.clear();
+    sharp->reach = 0;
+    if (curved) {
+      sharp->points.reserve(static_cast<qsizetype>(data.size()) * 2);
+      sharp->points.append(QPointF(current.x, current.y));
+    }
+  }
   for (std::size_t i = 1; i < data.size(); ++i) {
     const PathSegment& s = data[i];
+    if (sharp && curved && (s.command == PathCommand::QuadTo || s.command == PathCommand::LineTo)) {
+      if (s.command == PathCommand::QuadTo) {
+        appendCorner(sharp->points, QPointF(s.c1.x, s.c1.y));
+        sharp->reach = std::max({sharp->reach, std::hypot(s.c1.x - current.x, s.c1.y - current.y),
+                                 std::hypot(s.end.x - s.c1.x, s.end.y - s.c1.y)});
+      }
+      appendCorner(sharp->points, QPointF(s.end.x, s.end.y));
+    }
     if (s.command == PathCommand::QuadTo) {
       for (int step = 1; step <= kPiecesPerCorner; ++step) {
         const double t = static_cast<double>(step) / kPiecesPerCorner, u = 1 - t;
@@ -94,6 +127,16 @@ std::optional<QPolygonF> straightOutline(const PathData& data, bool filled, bool
     current = s.end;
   }
   return points;
+}
+
+double polygonArea(const QPolygonF& points) {
+  double twice = 0;
+  for (qsizetype i = 0, n = points.size(); i < n; ++i) {
+    const QPointF& a = points[i];
+    const QPointF& b = points[(i + 1) % n];
+    twice += a.x() * b.y() - b.x() * a.y();
+  }
+  return std::abs(twice) / 2;
 }
 
 LineEnds lineEnds(const PathData& data) {

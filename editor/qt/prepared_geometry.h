@@ -21,9 +21,22 @@ std::vector<Point> parsePoints(std::string_view text);
 // The path as a painter path (arcs must have been turned into cubics).
 QPainterPath toPainterPath(const PathData& data);
 
+// The corners of an outline whose corners are rounded, left sharp: the points of its straight
+// pieces and the corners the roundings cut, and how far a rounding reaches from its corner at
+// most (empty points when nothing is rounded).
+struct SharpCorners {
+  QPolygonF points;
+  double reach = 0;
+};
+
 // One sub-path of straight pieces as a polygon (closed, then `closed` is set) or, when not
 // filled, a polyline with its rounded corners cut into short pieces; none for anything else.
-std::optional<QPolygonF> straightOutline(const PathData& data, bool filled, bool& closed);
+// A polyline with rounded corners also gives them sharp into `sharp` when asked.
+std::optional<QPolygonF> straightOutline(const PathData& data, bool filled, bool& closed,
+                                         SharpCorners* sharp = nullptr);
+
+// The area a polygon encloses (its pieces crossing or not, the absolute of the signed sum).
+double polygonArea(const QPolygonF& points);
 
 // Where a line starts and ends and the direction it has there, for its line-end markers.
 struct LineEnds {

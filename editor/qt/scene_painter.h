@@ -25,10 +25,21 @@ namespace varno {
 
 // Below these screen sizes the painter draws a simpler picture that looks the same at that size:
 // text smaller than 4 px becomes a faint bar where its glyphs would be, icons narrower than 2 px
-// are left out, and thin outlines of shapes smaller than 40 px are drawn 1 px wide.
+// are left out, and thin outlines of shapes smaller than 40 px are drawn 1 px wide. A filled
+// shape whose whole picture, outline included, is smaller than 3 px is drawn as boxes holding
+// as much of each colour as the shape (its outline's box, then its inside's), and a line whose
+// rounded corners reach less than half a pixel is drawn with sharp corners.
 inline constexpr double kGreekTextBelowPixels = 4;
 inline constexpr double kIconDetailBelowPixels = 2;
 inline constexpr double kThinOutlineShapeBelowPixels = 40;
+inline constexpr double kTinyShapeBelowPixels = 3;
+inline constexpr double kSharpCornersBelowPixels = 0.5;
+
+// How much a paint may simplify what is too small to make out. Screen draws tiny shapes as
+// boxes and rounded corners too small to see as sharp ones (see above); Full draws every shape
+// as it is, for checking that the two look alike. Both make tiny text a bar and leave out tiny
+// icons.
+enum class PaintDetail : std::uint8_t { Screen, Full };
 
 // The revisions of the children of each layer of a drawing (see SceneBuilder::revisions), the
 // pools layer first; the tools layer has one revision for its whole content.
@@ -73,7 +84,8 @@ class PreparedScene {
   // Paints the items with `view` mapping root units to the painter's coordinates, skipping
   // chunks and items whose box misses `exposed` (painter coordinates; a null rectangle paints
   // everything). Answers how many items it drew.
-  std::size_t paint(QPainter& painter, const QTransform& view, const QRectF& exposed = {}) const;
+  std::size_t paint(QPainter& painter, const QTransform& view, const QRectF& exposed = {},
+                    PaintDetail detail = PaintDetail::Screen) const;
 
   // How many items there are to paint.
   std::size_t size() const { return itemCount_; }
@@ -89,6 +101,8 @@ class PreparedScene {
   // The geometry of a shape item; all but Path are drawn without building a painter path.
   enum class Geometry : std::uint8_t { Rect, RoundedRect, Ellipse, Polygon, Polyline, Path };
 
+  // The members a paint reads for every item come first, so that an item's first cache lines
+  // hold them.
   struct Item {
     Kind kind = Kind::Shape;
     Geometry geometry = Geometry::Path;
@@ -98,27 +112,31 @@ class PreparedScene {
     bool cosmetic = false;      // the outline keeps its screen width
     bool solidOutline = false;  // an opaque solid outline that can be drawn as fills
     bool placed = false;        // drawn with its own transform (else in root units)
+    bool opaqueFill = false;    // filled with an opaque colour
     int glow = -1;              // the glow pen of the item, else -1
     int group = -1;             // the icon this primitive belongs to, else -1
     int payload = -1;           // text run or image of the item
     double opacity = 1;
     double scale = 1;      // how the item's lengths scale into root units
     double penWidth = 0;   // the outline's width (pixels when cosmetic, else item units)
-    QTransform transform;  // item coordinates to root units
-    QRectF bounds;         // root units, outline not included
     double padUnits = 0;   // outline reach in root units
     double padPixels = 0;  // outline reach in painter pixels (non-scaling outlines)
-    QRectF rect;           // Rect, RoundedRect and Ellipse; the place of an image
-    double rx = 0;
+    QRectF bounds;         // root units, outline not included
+    QRectF rect;           // Rect, RoundedRect and Ellipse; the place of an image; text: its faint bar
+    double rx = 0;         // text: the font's pixel size
     double ry = 0;
-    QPolygonF points;   // Polygon and Polyline
-    QPainterPath path;  // Path
-    QColor fill;
-    QBrush fillBrush;     // shared among items of the same colour
-    QBrush outlineBrush;  // the outline's colour, for outlines drawn as fills
-    QBrush barBrush;      // text: the faint bar that stands for glyphs too small to read
+    double area = 0;         // filled Polygon and Path: the area enclosed, item units squared
+    double cornerReach = 0;  // how far the rounding of a corner reaches at most, item units
+    QBrush fillBrush;        // shared among items of the same colour
+    QBrush outlineBrush;     // the outline's colour, for outlines drawn as fills
+    QBrush barBrush;         // text: the faint bar that stands for glyphs too small to read
     QPen pen;
-    QPen thinPen;  // a thin non-scaling outline at 1 px, for small shapes
+    QPen thinPen;      // a thin non-scaling outline at 1 px, for small shapes
+    QPolygonF sharp;   // Polyline with rounded corners: the corners left sharp, else empty
+    QPolygonF points;  // Polygon and Polyline
+    QColor fill;
+    QPainterPath path;     // Path
+    QTransform transform;  // item coordinates to root units
   };
 
   // One line of text; its exact width and its halo outline are measured when first needed.
@@ -159,14 +177,24 @@ class PreparedScene {
 
   void clearChunks();
   void addDamage(const Chunk& chunk);
+  // Whether any of the chunk may show in the exposed area.
+  static bool shows(const PaintPass& pass, const Chunk& chunk);
   std::size_t paintChunk(PaintPass& pass, const Chunk& chunk) const;
   void paintItem(PaintPass& pass, const Chunk& chunk, const Item& item, double pixels) const;
   // Paints an outlined box or ellipse as two fills when that gives the same picture; answers
   // whether it did.
   static bool paintRingAsFills(QPainter& painter, const Item& item, double penWidth, double pixels);
-  // Draws the item's geometry with the painter's current pen and brush.
-  static void drawGeometry(QPainter& painter, const Item& item);
-  void paintText(QPainter& painter, const Chunk& chunk, const Item& item, double pixels) const;
+  // Paints a filled shape too small to make out as boxes of its colours when that gives the
+  // same picture; answers whether it did.
+  static bool paintTiny(PaintPass& pass, const Item& item, bool stroked, double penWidth, double pixels);
+  // A box with the centre and the proportions of the item's shape grown by `grow` on every side
+  // (shrunk when negative) that covers as much as that shape does; empty when nothing is left.
+  static QRectF inkBox(const Item& item, double grow);
+  // Draws the item's geometry with the painter's current pen and brush; `sharpen` lets a line
+  // with rounded corners too small to see draw them sharp (`screenPixels`: the screen's own
+  // pixels one unit of the item covers).
+  static void drawGeometry(QPainter& painter, const Item& item, double screenPixels, bool sharpen);
+  void paintText(PaintPass& pass, const Chunk& chunk, const Item& item, double pixels) const;
   // The text's start on its baseline, measuring the run when needed.
   QPointF textOrigin(const TextRun& run) const;
 

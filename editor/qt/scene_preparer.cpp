@@ -164,6 +164,14 @@ class SceneWalker {
 
   void settle(Item& item) {
     if (item.kind == Kind::Shape) bake(item);
+    // What a filled shape too small to make out covers (see PreparedScene::paintTiny).
+    if (item.kind == Kind::Shape && item.filled) {
+      if (item.geometry == Geometry::Polygon) {
+        item.area = polygonArea(item.points);
+      } else if (item.geometry == Geometry::Path) {
+        for (const QPolygonF& part : item.path.toFillPolygons()) item.area += polygonArea(part);
+      }
+    }
     if (item.stroked) {
       item.cosmetic = item.pen.isCosmetic();
       item.penWidth = item.pen.widthF();
@@ -173,6 +181,7 @@ class SceneWalker {
         item.thinPen = cache_.resized(item.pen, 1);
     }
     if (item.filled) {
+      item.opaqueFill = item.fill.alpha() == 255;
       item.fillBrush = cache_.brush(item.fill);
       if (item.kind == Kind::Text) {
         QColor bar = item.fill;
@@ -207,6 +216,8 @@ class SceneWalker {
       case Geometry::Polygon:
       case Geometry::Polyline:
         item.points = t.map(item.points);
+        if (!item.sharp.isEmpty()) item.sharp = t.map(item.sharp);
+        item.cornerReach *= *scale;
         break;
       case Geometry::Path:
         item.path = t.map(item.path);
@@ -333,9 +344,12 @@ class SceneWalker {
   // rounded corners cut into short pieces; anything else stays a painter path.
   static void setPathGeometry(const PathData& data, bool filled, Item& item) {
     bool closed = false;
-    if (std::optional<QPolygonF> points = straightOutline(data, filled, closed)) {
+    SharpCorners sharp;
+    if (std::optional<QPolygonF> points = straightOutline(data, filled, closed, &sharp)) {
       item.points = std::move(*points);
       item.geometry = closed ? Geometry::Polygon : Geometry::Polyline;
+      item.sharp = std::move(sharp.points);
+      item.cornerReach = sharp.reach;
       return;
     }
     item.path = toPainterPath(data);
@@ -372,6 +386,8 @@ class SceneWalker {
       item.rx = shape.rx;
       item.ry = shape.ry;
       item.points = std::move(shape.points);
+      item.sharp = std::move(shape.sharp);
+      item.cornerReach = shape.cornerReach;
       item.path = std::move(shape.path);
       if (fill) {
         item.filled = true;
@@ -537,6 +553,13 @@ class SceneWalker {
     double left = run.x;
     if (run.anchor == TextAnchor::Middle) left -= width / 2;
     if (run.anchor == TextAnchor::End) left -= width;
+    // The faint bar that stands for the glyphs when they are too small to read, as high as half
+    // the font, in the middle of where lower-case glyphs would be.
+    double middle = run.y;
+    if (run.baseline == DominantBaseline::Auto) middle -= pixelSize * 0.3;
+    if (run.baseline == DominantBaseline::Hanging) middle += pixelSize * 0.4;
+    item.rect = QRectF(left, middle - pixelSize * 0.25, width, pixelSize * 0.5);
+    item.rx = pixelSize;
     chunk_->texts.push_back(std::move(run));
     finish(item, QRectF(left - pixelSize, run.y - 1.5 * pixelSize, width + 2 * pixelSize, 3 * pixelSize), 0);
   }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -214,6 +216,121 @@ TEST(PreparedScene, OnlyWhatTouchesTheExposedAreaIsPainted) {
   std::size_t none = 1;
   picture(prepared, QRectF(850, 280, 20, 10), &none);
   EXPECT_EQ(none, 0u);
+}
+
+// Rows of chains of every kind of shape, joined by flows that bend, `rows` by `chains` of them.
+DiagramModel grid(int rows, int chains) {
+  DiagramModel model;
+  static constexpr const char* kTypes[] = {"startEvent", "userTask", "exclusiveGateway", "task", "endEvent"};
+  for (int row = 0; row < rows; ++row) {
+    for (int chain = 0; chain < chains; ++chain) {
+      std::string last;
+      for (int i = 0; i < 5; ++i) {
+        const std::string type = kTypes[i];
+        const bool small = type.ends_with("Event") || type.ends_with("Gateway");
+        const std::string id =
+            "E" + std::to_string(row) + "_" + std::to_string(chain) + "_" + std::to_string(i);
+        ElementDescriptor d;
+        d.type = type;
+        d.id = id;
+        d.bounds = Bounds{chain * 900.0 + i * 170, row * 220.0 + (i % 2) * 60, small ? 50.0 : 100.0,
+                          small ? 50.0 : 80.0};
+        ElementRecord& element = createElementRecord(model, d);
+        if (!small) element.name = "Check order " + std::to_string(row * chains + chain);
+        if (!last.empty()) {
+          FlowDescriptor flow;
+          flow.id = "F" + id;
+          createFlowRecord(model, last, id, "sequenceFlow", flow, {});
+        }
+        last = id;
+      }
+    }
+  }
+  routeFlows(model);
+  return model;
+}
+
+// How far two pictures of the same size are apart: the mean difference of a channel over the
+// pixels either one inks, the share of those pixels that differ by more than a fifth of the
+// channel's range, and the largest patch of touching pixels that do.
+struct PictureDistance {
+  double meanOverInk = 0;
+  double farShare = 0;
+  int largestFarPatch = 0;
+};
+
+PictureDistance distance(const QImage& a, const QImage& b) {
+  constexpr int kFar = 51;
+  const int w = a.width(), h = a.height();
+  std::vector<char> far(static_cast<std::size_t>(w * h), 0);
+  double sum = 0;
+  int inked = 0, farCount = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      if ((p & 0xffffff) == 0xffffff && (q & 0xffffff) == 0xffffff) continue;
+      ++inked;
+      const int d[3] = {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                        std::abs(qBlue(p) - qBlue(q))};
+      sum += (d[0] + d[1] + d[2]) / 3.0;
+      if (std::max({d[0], d[1], d[2]}) > kFar) {
+        ++farCount;
+        far[static_cast<std::size_t>(y * w + x)] = 1;
+      }
+    }
+  PictureDistance out;
+  if (inked == 0) return out;
+  out.meanOverInk = sum / inked;
+  out.farShare = static_cast<double>(farCount) / inked;
+  std::vector<int> stack;
+  for (int start = 0; start < w * h; ++start) {
+    if (far[static_cast<std::size_t>(start)] != 1) continue;
+    int patch = 0;
+    far[static_cast<std::size_t>(start)] = 2;
+    stack.push_back(start);
+    while (!stack.empty()) {
+      const int at = stack.back();
+      stack.pop_back();
+      ++patch;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int x = at % w + dx, y = at / w + dy;
+          if (x < 0 || y < 0 || x >= w || y >= h || far[static_cast<std::size_t>(y * w + x)] != 1) continue;
+          far[static_cast<std::size_t>(y * w + x)] = 2;
+          stack.push_back(y * w + x);
+        }
+    }
+    out.largestFarPatch = std::max(out.largestFarPatch, patch);
+  }
+  return out;
+}
+
+QImage pictureAt(const PreparedScene& prepared, QSize size, double scale, PaintDetail detail) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  prepared.paint(painter, QTransform(scale, 0, 0, scale, 3, 3), {}, detail);
+  return image;
+}
+
+TEST(PreparedScene, TinyShapesDrawnSimplyLookAsWhenDrawnInFull) {
+  const SceneNode scene = drawing(grid(24, 6));
+  const PreparedScene prepared(scene);
+  // Tasks 1, 2 and 3 px wide, events and gateways smaller: every shape drawn as boxes of its
+  // colours at the first two zooms, the tasks in full at the last.
+  for (const double scale : {0.01, 0.02, 0.035}) {
+    SCOPED_TRACE(scale);
+    const QSize size(static_cast<int>(5400 * scale) + 8, static_cast<int>(5300 * scale) + 8);
+    const QImage simple = pictureAt(prepared, size, scale, PaintDetail::Screen);
+    const QImage full = pictureAt(prepared, size, scale, PaintDetail::Full);
+    ASSERT_NE(simple, full);  // the simpler drawing is in use
+    // A few units of difference on average where there is ink, a few scattered pixels further
+    // apart (edges of boxes standing for round shapes), no patch of them.
+    const PictureDistance apart = distance(simple, full);
+    EXPECT_LT(apart.meanOverInk, 8);
+    EXPECT_LT(apart.farShare, 0.03);
+    EXPECT_LE(apart.largestFarPatch, 4);
+  }
 }
 
 TEST(PreparedScene, ATreeThatIsNotALayeredDrawingIsPreparedWhole) {
