@@ -290,7 +290,7 @@ namespace {
 // The pools placed one below another keep their gap when a lane stack lengthened one of them:
 // each moves down, with its own lanes, below the one above it. Lying over the next pool, the
 // lengthened pool's lanes would be that pool's on the next reading.
-void keepStackedPoolsApart(DiagramModel& model, const std::vector<std::string>& stacked) {
+void keepStackedPoolsApart(DiagramModel& model, const std::vector<std::string>& stacked, IdSet& changed) {
   for (std::size_t i = 1; i < stacked.size(); ++i) {
     const ElementRecord* above = model.element(stacked[i - 1]);
     const ElementRecord* pool = model.element(stacked[i]);
@@ -309,7 +309,6 @@ void keepStackedPoolsApart(DiagramModel& model, const std::vector<std::string>& 
       }
       if (top->parentPoolId && *top->parentPoolId == pool->id) carried.push_back(e.id);
     }
-    IdSet changed;
     lane_support::shiftElements(model, carried, 0, dy, changed);
   }
 }
@@ -325,16 +324,17 @@ DiagramModel readBpmn(std::string_view text, const ReadBpmnOptions& options) {
   std::vector<std::string> poolIds;
   for (const ElementRecord& e : model.elements)
     if (e.category == Category::Pool) poolIds.push_back(e.id);
-  // Closing a stack can grow a lane over content it did not hold before; the stacks are laid
-  // out again until nothing moves (a few rounds at most), so that a saved file reads back to the
-  // same layout.
-  constexpr int kMaxLayoutRounds = 4;
+  // Closing a stack can grow a lane over content it did not hold before, and a stacked pool
+  // moved below a lengthened one can come to lie over content too; the stacks are laid out again
+  // until nothing moves (a few rounds at most), so that a saved file reads back to the same
+  // layout.
+  constexpr int kMaxLayoutRounds = 6;
   for (int round = 0; round < kMaxLayoutRounds; ++round) {
     IdSet changed;
     lane_support::layoutLaneStacks(model, poolIds, changed);
+    keepStackedPoolsApart(model, stacked, changed);
     if (changed.empty()) break;
   }
-  keepStackedPoolsApart(model, stacked);
   routeFlows(model);
   return model;
 }

@@ -145,5 +145,22 @@ TEST(BpmnImportFuzzRegression, StackedPoolsKeepApartWhenALaneStackLengthensOne) 
   expectStableSaves(kInput);
 }
 
+// A stacked pool moved below one its lanes lengthened came to lie over shapes laid out for
+// another process; its lane then grew over them on the next reading. The stacks are laid out
+// again after a pool moves.
+TEST(BpmnImportFuzzRegression, StackedPoolMovedOverContentIsLaidOutAgain) {
+  constexpr std::string_view kInput = R"(<?xml version="1.0"?>
+<definitions xmlns="http://www.omg.org/spec/BPMN/20100524/MODEL">
+  <collaboration><participant id="A"/></collaboration>
+  <collaboration><participant id="B" processRef="p"/></collaboration>
+  <process id="q">
+    <laneSet><lane id="L1"/><lane id="L2"/><lane id="L3"/></laneSet>
+    <task id="t1"/><task id="t2"/><task id="t3"/><dataObjectReference id="d"/>
+  </process>
+  <process id="p"><laneSet><lane id="M"/></laneSet></process>
+</definitions>)";
+  expectStableSaves(kInput);
+}
+
 }  // namespace
 }  // namespace varno
