@@ -271,6 +271,25 @@ DiagramModel& linkLanes(DiagramModel& model) {
         bestHoldsAll = holdsAll;
       }
     }
+    // A lane that stood in no process, among several, is saved in the process of the pool it
+    // lies in when that pool names one, else in the first process: it belongs to that process's
+    // pool now, as it will on the next reading.
+    if (lane.containerId.empty() && onlyProcess.empty() && !processes.empty()) {
+      const auto names = [&](std::size_t pool) {
+        const auto& ref = model.elements[pool].processRef;
+        return ref && std::find(processes.begin(), processes.end(), std::string_view(*ref)) != processes.end();
+      };
+      if (!(best && names(*best))) {
+        std::optional<std::size_t> holder;  // the smallest pool naming a process around the centre
+        for (std::size_t p : pools)
+          if (names(p) && model.elements[p].bounds.contains(b.center()) &&
+              (!holder || model.elements[p].bounds.area() < model.elements[*holder].bounds.area()))
+            holder = p;
+        const std::string_view saved =
+            holder ? std::string_view(*model.elements[*holder].processRef) : processes.front();
+        if (auto owner = poolOfProcess.find(saved); owner != poolOfProcess.end()) best = owner->second;
+      }
+    }
     if (best) model.elements[i].parentPoolId = model.elements[*best].id;
   }
 

@@ -162,5 +162,23 @@ TEST(BpmnImportFuzzRegression, StackedPoolMovedOverContentIsLaidOutAgain) {
   expectStableSaves(kInput);
 }
 
+// A lane written in no process, with two processes in the file and a pool naming none drawn
+// around it: saving puts it in the first process, whose pool took it on the next reading only.
+TEST(BpmnImportFuzzRegression, LaneInNoProcessBelongsToThePoolItWillBeSavedIn) {
+  constexpr std::string_view kInput = R"(<?xml version="1.0"?>
+<definitions xmlns="http://www.omg.org/spec/BPMN/20100524/MODEL">
+  <process id="p"/>
+  <process id="q"/>
+  <laneSet><lane id="L"/></laneSet>
+  <collaboration><participant id="A"/><participant id="B" processRef="p"/></collaboration>
+</definitions>)";
+  ReadBpmnOptions options;
+  options.checked = true;
+  const DiagramModel model = readBpmn(kInput, options);
+  ASSERT_NE(model.element("L"), nullptr);
+  EXPECT_EQ(model.element("L")->parentPoolId, std::optional<std::string>("B"));
+  expectStableSaves(kInput);
+}
+
 }  // namespace
 }  // namespace varno
