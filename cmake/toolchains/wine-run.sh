@@ -45,4 +45,18 @@ if [ ! -f "$prefix/system.reg" ]; then
   ) 9>"$prefix.lock"
 fi
 
-exec "$wine" "$program" "$@"
+# Now and then Wine fails to start a program when several start at once: it ends at once with
+# an error and the program never prints a line. Such a run is tried once more; a program that
+# ran and failed is never run again.
+out=$(mktemp)
+status_file=$(mktemp)
+trap 'rm -f "$out" "$status_file"' EXIT
+for attempt in 1 2; do
+  : >"$out"
+  { "$wine" "$program" "$@" && echo 0 >"$status_file" || echo $? >"$status_file"; } | tee "$out"
+  status=$(cat "$status_file")
+  [ "$status" -eq 0 ] && exit 0
+  [ -s "$out" ] && exit "$status"
+  [ "$attempt" -eq 1 ] && echo "wine-run.sh: $program ended with $status before printing anything; trying once more" >&2
+done
+exit "$status"
