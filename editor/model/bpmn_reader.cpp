@@ -79,6 +79,7 @@ class Reader {
         contentByPlace_(tree.nodes.size(), 0) {
     std::vector<std::uint32_t> typeOfName(tree_.names.size());
     std::vector<char> opaqueName(tree_.names.size(), 0);
+    std::vector<char> rootOnlyName(tree_.names.size(), 0);
     std::vector<char> collaborationName(tree_.names.size(), 0);
     std::vector<char> collaborationPart(tree_.names.size(), 0);
     for (std::uint32_t n = 0; n < typeOfName.size(); ++n) {
@@ -86,6 +87,7 @@ class Reader {
       typeOfName[n] = typeIndex(local);
       opaqueName[n] = local == "definitions" || local == "BPMNDiagram" ? 1 : 0;
       collaborationName[n] = local == "collaboration" ? 1 : 0;
+      rootOnlyName[n] = local == "process" || local == "collaboration" ? 1 : 0;
       collaborationPart[n] = local == "participant" || local == "messageFlow" || local == "textAnnotation" ||
                                      local == "group" || local == "association"
                                  ? 1
@@ -98,6 +100,15 @@ class Reader {
       // is no part of this document, even where an id repeats one of the document's own. What
       // a diagram holds draws the document, and no element of it is one of the document's.
       if (i > 0 && opaqueName[name]) {
+        i = tree_.nodes[i].end - 1;
+        continue;
+      }
+      // Processes and collaborations stand among the definitions' children. One written inside
+      // another element is that element's content with all it holds: read, its lanes and flow
+      // nodes would be saved in a process of their own, and a repeat of one of their ids kept in
+      // the content around it would take the id from them on the next reading.
+      if (i > 0 && rootOnlyName[name] && tree_.nodes[i].parent != 0) {
+        contentByPlace_[i] = 1;
         i = tree_.nodes[i].end - 1;
         continue;
       }
