@@ -43,6 +43,8 @@ PreparedScene::PreparedScene(const SceneNode& root) { prepare(root); }
 void PreparedScene::clearChunks() {
   whole_.clear();
   for (std::vector<Chunk>& layer : layers_) layer.clear();
+  for (std::vector<std::uint64_t>& held : heldRevisions_) held.clear();
+  layerItems_.fill(0);
   frame_.clear();
   itemCount_ = 0;
 }
@@ -101,12 +103,43 @@ void PreparedScene::update(const SceneNode& root, const LayerRevisions& revision
     std::optional<ScenePreparer::Context> context;
     if (rootContext)
       context = ScenePreparer::enter(node, rootContext->style.under(node.paint), *rootContext, false);
-    std::vector<Chunk> old = std::move(layers_[layer]);
+    const bool tools = kFirstLayer + layer == SceneBuilder::kToolsLayer;
+    const auto nodesOf = [&](std::size_t i) {
+      return tools ? std::span<const SceneNode>(node.children) : std::span<const SceneNode>(&node.children[i], 1);
+    };
     std::vector<Chunk>& chunks = layers_[layer];
+    std::vector<std::uint64_t>& held = heldRevisions_[layer];
+    const std::uint64_t newestOld = held.empty() ? 0 : *std::max_element(held.begin(), held.end());
+
+    // Nodes rebuilt where they stand (an edit's usual change) are prepared again in their
+    // chunks' places; the others stay untouched.
+    bool inPlace = held.size() == wanted.size();
+    for (std::size_t i = 0; inPlace && i < wanted.size(); ++i)
+      inPlace = held[i] == wanted[i] || wanted[i] > newestOld;
+    if (inPlace) {
+      for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (held[i] == wanted[i]) continue;
+        Chunk& chunk = chunks[i];
+        addDamage(chunk);
+        layerItems_[layer] -= chunk.items.size();
+        chunk = Chunk{};
+        chunk.revision = held[i] = wanted[i];
+        if (context) preparer.prepareChunk(nodesOf(i), *context, chunk);
+        addDamage(chunk);
+        layerItems_[layer] += chunk.items.size();
+      }
+      itemCount_ += layerItems_[layer];
+      continue;
+    }
+
+    std::vector<Chunk> old = std::move(chunks);
     chunks.clear();
+    layerItems_[layer] = 0;
     chunks.reserve(wanted.size());
     std::vector<bool> taken(old.size(), false);
     // Chunks mostly keep their order: look a revision up by walking on, by index when that fails.
+    // Rebuilt nodes have revisions newer than any prepared, and leave one chunk behind the cursor
+    // each: neither needs the index, which costs a pass over the layer.
     std::unordered_map<std::uint64_t, std::size_t> index;
     std::size_t cursor = 0;
     std::size_t latest = 0;  // one past the last old chunk kept so far
@@ -114,7 +147,9 @@ void PreparedScene::update(const SceneNode& root, const LayerRevisions& revision
       std::optional<std::size_t> found;
       if (cursor < old.size() && old[cursor].revision == wanted[i]) {
         found = cursor;
-      } else if (!old.empty()) {
+      } else if (cursor + 1 < old.size() && old[cursor + 1].revision == wanted[i]) {
+        found = cursor + 1;
+      } else if (!old.empty() && wanted[i] <= newestOld) {
         if (index.empty())
           for (std::size_t j = 0; j < old.size(); ++j) index.emplace(old[j].revision, j);
         if (auto it = index.find(wanted[i]); it != index.end()) found = it->second;
@@ -129,16 +164,15 @@ void PreparedScene::update(const SceneNode& root, const LayerRevisions& revision
       } else {
         Chunk& fresh = chunks.emplace_back();
         fresh.revision = wanted[i];
-        const bool tools = kFirstLayer + layer == SceneBuilder::kToolsLayer;
-        const std::span<const SceneNode> nodes = tools ? std::span<const SceneNode>(node.children)
-                                                       : std::span<const SceneNode>(&node.children[i], 1);
-        if (context) preparer.prepareChunk(nodes, *context, fresh);
+        if (context) preparer.prepareChunk(nodesOf(i), *context, fresh);
         addDamage(fresh);
       }
-      itemCount_ += chunks.back().items.size();
+      layerItems_[layer] += chunks.back().items.size();
     }
     for (std::size_t j = 0; j < old.size(); ++j)
       if (!taken[j]) addDamage(old[j]);
+    held = wanted;
+    itemCount_ += layerItems_[layer];
   }
 }
 

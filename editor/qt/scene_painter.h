@@ -202,6 +202,10 @@ class PreparedScene {
   std::vector<Chunk> whole_;
   // The chunks of each layer, in paint order.
   std::array<std::vector<Chunk>, SceneBuilder::kLayerCount> layers_;
+  // The revisions of each layer's chunks, in order, and the items they hold: what an update
+  // compares and counts without walking the chunks.
+  std::array<std::vector<std::uint64_t>, SceneBuilder::kLayerCount> heldRevisions_;
+  std::array<std::size_t, SceneBuilder::kLayerCount> layerItems_{};
   // What the layers' chunks were prepared under: copies of the root, of its children that are
   // not layers, and of the layer nodes, without the layers' children.
   std::vector<SceneNode> frame_;

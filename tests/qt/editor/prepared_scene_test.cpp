@@ -147,6 +147,25 @@ TEST(PreparedScene, AnUpdatedDrawingPaintsAsAWholePrepareOfIt) {
   }
 }
 
+// Updates one after another, shapes rebuilt in place between ones that add and remove chunks,
+// keep the picture and the item count of a whole prepare.
+TEST(PreparedScene, ChainedUpdatesPaintAsAWholePrepare) {
+  Revisions revisions;
+  PreparedScene prepared;
+  std::optional<SceneNode> last;
+  for (const Variant variant : {Variant::Base, Variant::Moved, Variant::Renamed, Variant::Removed, Variant::Moved,
+                                Variant::Added, Variant::Renamed, Variant::Base}) {
+    SCOPED_TRACE(static_cast<int>(variant));
+    SceneNode next = drawing(diagram(variant));
+    revisions.follow(last ? &*last : nullptr, next);
+    prepared.update(next, revisions.view(), !last);
+    const PreparedScene whole(next);
+    EXPECT_EQ(prepared.size(), whole.size());
+    EXPECT_EQ(picture(prepared), picture(whole));
+    last = std::move(next);
+  }
+}
+
 TEST(PreparedScene, DamageCoversTheOldAndTheNewPlaceOfAMovedShapeOnly) {
   const DiagramModel base = diagram(Variant::Base);
   const DiagramModel moved = diagram(Variant::Moved);
