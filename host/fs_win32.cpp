@@ -21,6 +21,19 @@ namespace {
 constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kReplaceWaitMs = 1000;
+
+// Whether a failed move onto `target` may succeed once another program lets go of the target:
+// a sharing or lock violation, or access denied on a plain file that is not read-only (a file
+// still open elsewhere, or one whose deletion waits for its last handle). A folder, a read-only
+// file or a missing one is refused for good.
+bool held_by_another_program(DWORD error, const std::wstring& target) {
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return true;
+  if (error != ERROR_ACCESS_DENIED) return false;
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+}
 
 // UTF-8 path text as UTF-16; none for ill-formed text or a NUL byte, which would cut the path short.
 std::optional<std::wstring> widen(std::string_view text) {
@@ -230,10 +243,17 @@ class Win32FileSystem final : public FileSystem {
     const auto from = widen(source);
     const auto to = widen(target);
     if (!from || !to) return ReplaceStatus::NotReplaced;
-    // Write-through: the call returns only after the move has been flushed to the disk.
-    const BOOL moved =
-        MoveFileExW(from->c_str(), to->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    return moved ? ReplaceStatus::Replaced : ReplaceStatus::NotReplaced;
+    // Write-through: the call returns only after the move has been flushed to the disk. Another
+    // program holding the target open for a moment (a virus scanner, an indexer, a sync client)
+    // makes the move fail with a sharing or access error: it is tried again for about a second.
+    DWORD waited = 0;
+    for (DWORD pause = 10;; pause = std::min<DWORD>(pause * 2, 200)) {
+      if (MoveFileExW(from->c_str(), to->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return ReplaceStatus::Replaced;
+      if (!held_by_another_program(GetLastError(), *to) || waited >= kReplaceWaitMs) return ReplaceStatus::NotReplaced;
+      Sleep(pause);
+      waited += pause;
+    }
   }
 
   bool remove(std::string_view path) const override {

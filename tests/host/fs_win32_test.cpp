@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/file_system.h"
@@ -141,6 +142,39 @@ TEST(Win32FileSystem, ReplaceMovesTheNewFileOntoTheOld) {
   create_with(dir.file("other.tmp"), "other", std::nullopt);
   EXPECT_EQ(win32().replace(dir.file("other.tmp"), dir.file("Other.bpmn")), ReplaceStatus::Replaced);
   EXPECT_EQ(read_file(dir.file("Other.bpmn")), "other");
+}
+
+// Another program (a virus scanner, an indexer, a sync client) often holds a file open for a
+// moment without letting it be replaced. The replace waits for it a little instead of failing
+// the save at once.
+TEST(Win32FileSystem, ReplaceWaitsForAFileHeldOpenForAMoment) {
+  TempDir dir;
+  const std::string target = dir.file("Plan.bpmn");
+  write_file(target, "old");
+  create_with(dir.file("new.tmp"), "new", std::nullopt);
+  HANDLE held = CreateFileW(std::filesystem::path(target).wstring().c_str(), GENERIC_READ, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::thread release([held] {
+    Sleep(150);
+    CloseHandle(held);
+  });
+  const ReplaceStatus status = win32().replace(dir.file("new.tmp"), target);
+  release.join();
+  EXPECT_EQ(status, ReplaceStatus::Replaced);
+  EXPECT_EQ(read_file(target), "new");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"Plan.bpmn"});
+
+  // Held for good: the wait ends, the save is refused and leaves the target and no temporary.
+  held = CreateFileW(std::filesystem::path(target).wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const Result<void> result = write_atomically(target, "newer");
+  CloseHandle(held);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), host_text::kCannotReplaceTarget);
+  EXPECT_EQ(read_file(target), "new");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"Plan.bpmn"});
 }
 
 TEST(Win32FileSystem, ReplaceRefusesAFolderAMissingFolderAndAMissingSource) {
