@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "host/file_system.h"
 #include "host/grants.h"
+#include "host/read_document.h"
 #include "host_test_support.h"
 
 namespace varno {
@@ -19,12 +21,20 @@ using testing::write_file;
 const DialogFilter kBpmnFilter{"BPMN 2.0", {"bpmn", "xml"}};
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "IHDR";
 
-std::string canonical(const std::string& path) { return std::filesystem::canonical(path).string(); }
+// The form grants and saved paths take. Windows keeps the verbatim \\?\ form the file system
+// gives back, which std::filesystem::canonical does not write.
+std::string canonical(const std::string& path) {
+#ifdef _WIN32
+  return platform_file_system().canonicalize(path).value_or("");
+#else
+  return std::filesystem::canonical(path).string();
+#endif
+}
+
+// The same path as the user sees it, without a verbatim prefix.
+std::string shown(const std::string& path) { return display_path(platform_file_system().paths(), path); }
 
 TEST(OpenDocumentDialog, ChoicesAndRead) {
-#ifdef _WIN32
-  GTEST_SKIP() << "compares with std::filesystem::canonical, whose form differs from the backend's verbatim \\\\?\\ form";
-#endif
   TempDir dir;
   write_file(dir.file("plan.xml"), "<x/>");
   DocumentStore store;
@@ -60,7 +70,7 @@ TEST(SaveDocument, WritesThroughTheGrant) {
   const std::string grant = *create_grant(store, canonical(path));
   auto saved = save_document(store, grant, "<new/>");
   ASSERT_TRUE(saved) << saved.error();
-  EXPECT_EQ(*saved, (SavedDocument{canonical(path), "Plan.bpmn", grant}));
+  EXPECT_EQ(*saved, (SavedDocument{shown(canonical(path)), "Plan.bpmn", grant}));
   EXPECT_EQ(read_file(path), "<new/>");
   auto exactly_limit = save_document(store, grant, std::string(10'485'760, 'a'));
   EXPECT_TRUE(exactly_limit);
@@ -125,9 +135,6 @@ TEST(SaveDocumentAs, TextChecksComeBeforeTheDialog) {
 }
 
 TEST(SaveDocumentAs, ChoicesAndResults) {
-#ifdef _WIN32
-  GTEST_SKIP() << "compares with std::filesystem::canonical, whose form differs from the backend's verbatim \\\\?\\ form";
-#endif
   TempDir dir;
   DocumentStore store;
   ScriptedDialogs dialogs;
@@ -143,7 +150,7 @@ TEST(SaveDocumentAs, ChoicesAndResults) {
   auto saved = save_document_as_dialog(store, dialogs, "<x/>", "Plan");
   ASSERT_TRUE(saved && saved->has_value()) << (saved ? "" : saved.error());
   const std::string written = canonical(dir.file("Plan.bpmn"));
-  EXPECT_EQ((*saved)->path, written);
+  EXPECT_EQ((*saved)->path, shown(written));
   EXPECT_EQ((*saved)->displayName, "Plan.bpmn");
   EXPECT_EQ(find_grant(store, (*saved)->grantId)->value_or(""), written);
   EXPECT_EQ(read_file(written), "<x/>");
@@ -242,7 +249,7 @@ TEST(Export, WritesTheChosenFileWithoutAGrant) {
                      ScriptedDialogs::local(dir.file("exact.png"))};
   auto svg = export_svg_dialog(dialogs, "<?xml?><svg/>", "Plan.bpmn");
   ASSERT_TRUE(svg && svg->has_value()) << (svg ? "" : svg.error());
-  EXPECT_EQ(**svg, (ExportedFile{canonical(dir.file("Plan.svg")), "Plan.svg"}));
+  EXPECT_EQ(**svg, (ExportedFile{shown(canonical(dir.file("Plan.svg"))), "Plan.svg"}));
   EXPECT_EQ(read_file(dir.file("Plan.svg")), "<?xml?><svg/>");
 
   auto png = export_png_dialog(dialogs, kPng, "  . . ");

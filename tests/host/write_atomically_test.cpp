@@ -255,9 +255,6 @@ TEST(WriteAtomically, DirectoryTargetIsNotReplaced) {
 }
 
 TEST(WriteAtomically, ConcurrentWritesIntoOneFolderNeverShareATemporaryFile) {
-#ifdef _WIN32
-  GTEST_SKIP() << "concurrent replaces of one file: MoveFileEx fails while another move onto the same target is under way";
-#endif
   TempDir dir;
   std::vector<std::thread> threads;
   std::vector<int> ok(6, 0);
