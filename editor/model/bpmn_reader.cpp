@@ -354,8 +354,19 @@ class Reader {
     return container == kNoXmlNode ? std::string() : nodeId(container);
   }
 
-  // The node of the file's element with this id (outside the diagram interchange), or kNoXmlNode.
-  std::uint32_t nodeWithId(std::string_view id) {
+  // Whether the node's element can stand in for a shape: one of a kind the editor keeps where it
+  // stands, below the root.
+  bool canStandIn(std::uint32_t node) const {
+    if (tree_.nodes[node].parent == kNoXmlNode || taken_[node]) return false;
+    const std::string_view local = tree_.localName(node);
+    return typeIndex(local) == kNotAType && local != "definitions" && local != "laneSet" && local != "childLaneSet";
+  }
+
+  // The first node outside the diagram interchange with this id that can stand in for a shape, or
+  // kNoXmlNode. An element of a read type with the same id (a repeat kept as content) is passed
+  // over: saving may write it before the one that stands in, and the next reading must find
+  // the same one.
+  std::uint32_t standInNode(std::string_view id) {
     if (!nodesByIdKnown_) {
       for (std::uint32_t i = 0; i < tree_.nodes.size(); ++i) {
         const std::string_view local = tree_.localName(i);
@@ -363,6 +374,7 @@ class Reader {
           i = tree_.nodes[i].end - 1;
           continue;
         }
+        if (!canStandIn(i)) continue;
         if (const XmlAttribute* attr = tree_.attribute(i, "id"))
           nodesById_.emplace(std::string(tree_.view(attr->value)), i);  // the first one wins
       }
@@ -403,12 +415,9 @@ class Reader {
   // message, ...) becomes a record of that kind which carries the shape; the element's XML stays
   // in the kept content. Answers false when the file has no such element.
   bool addStandIn(std::string_view elementId) {
-    const std::uint32_t node = nodeWithId(elementId);
-    if (node == kNoXmlNode || taken_[node] || tree_.nodes[node].parent == kNoXmlNode) return false;
+    const std::uint32_t node = standInNode(elementId);
+    if (node == kNoXmlNode) return false;
     const std::string_view local = tree_.localName(node);
-    if (typeIndex(local) != kNotAType || local == "definitions" || local == "laneSet" ||
-        local == "childLaneSet")
-      return false;
     std::optional<DiShape> shape = di_.shape(elementId);
     ElementRecord record;
     record.id = elementId;

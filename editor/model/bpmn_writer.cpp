@@ -137,7 +137,7 @@ class BpmnTextWriter {
     elementWritten_.assign(count, false);
     flowWritten_.assign(model_.flows.size(), false);
     for (const ElementRecord& e : model_.elements)
-      if (e.definedInContent) keptNames_.emplace(e.id, &e.name);
+      if (e.definedInContent) keptNames_.emplace(e.id, KeptName{e.type, &e.name});
     assignProcesses();
   }
 
@@ -866,7 +866,7 @@ class BpmnTextWriter {
   std::vector<std::vector<std::size_t>> lanesOf_;     // top-level lanes by process
   std::vector<std::vector<std::size_t>> flowsOf_;     // sequence flows and associations by process
   int unnamedLaneSets_ = 0;
-  std::unordered_map<std::string_view, const std::string*> keptNames_;  // elements kept in place
+  std::unordered_map<std::string_view, KeptName> keptNames_;  // elements kept in place
   std::vector<std::size_t> subprocessParent_;  // by element index; kNone at the top level
   std::vector<std::size_t> laneParent_;        // by element index; kNone for top-level lanes
   std::vector<std::vector<std::size_t>> childrenOf_;

@@ -25,7 +25,7 @@ bool hasOnlyElementContent(const XmlFragment& fragment) {
 class FragmentWriter {
  public:
   FragmentWriter(XmlLineWriter& xml, const DeclaredPrefixes& prefixes,
-                 const std::unordered_map<std::string_view, const std::string*>& names)
+                 const std::unordered_map<std::string_view, KeptName>& names)
       : xml_(xml), prefixes_(prefixes), names_(names) {}
 
   void block(const XmlFragment& fragment, int level) {
@@ -60,9 +60,11 @@ class FragmentWriter {
     if (!names_.empty()) {
       if (const std::string* id = fragment.attrs.find("id")) {
         auto it = names_.find(*id);
-        if (it != names_.end()) {
+        const std::string_view qualified = fragment.name;
+        const std::string_view local = qualified.substr(qualified.find(':') + 1);
+        if (it != names_.end() && it->second.type == local) {
           overridden = true;
-          overrideName = it->second;
+          overrideName = it->second.name;
         }
       }
     }
@@ -105,7 +107,7 @@ class FragmentWriter {
 
   XmlLineWriter& xml_;
   const DeclaredPrefixes& prefixes_;
-  const std::unordered_map<std::string_view, const std::string*>& names_;
+  const std::unordered_map<std::string_view, KeptName>& names_;
 };
 
 }  // namespace
@@ -153,7 +155,7 @@ void writeKeptAttributes(XmlLineWriter& xml, const AttributeMap& attrs, const De
 }
 
 void writeKeptFragments(XmlLineWriter& xml, const XmlFragments& fragments, int level, const DeclaredPrefixes& prefixes,
-                        const std::unordered_map<std::string_view, const std::string*>& names) {
+                        const std::unordered_map<std::string_view, KeptName>& names) {
   FragmentWriter writer(xml, prefixes, names);
   for (const XmlFragment& fragment : fragments) writer.block(fragment, level);
 }

@@ -30,11 +30,19 @@ bool isWriterAttribute(std::string_view name);
 void writeKeptAttributes(XmlLineWriter& xml, const AttributeMap& attrs, const DeclaredPrefixes& prefixes,
                          std::string_view skipAlso = {});
 
+// The name of an element kept in place that the editor shows (and may rename), and the local
+// name of its kind.
+struct KeptName {
+  std::string_view type;
+  const std::string* name = nullptr;
+};
+
 // Writes kept fragments one per line at `level`, their children indented below them; elements
-// whose text mixes with child elements are written on one line exactly as read. The names of
-// fragments whose id is a key of `names` are written from that map (an empty name leaves the
-// attribute out).
+// whose text mixes with child elements are written on one line exactly as read. The name of a
+// fragment whose id is a key of `names` and whose kind is the one given there is written from
+// that map (an empty name leaves the attribute out); a repeat of the id on another kind of
+// element keeps its own.
 void writeKeptFragments(XmlLineWriter& xml, const XmlFragments& fragments, int level, const DeclaredPrefixes& prefixes,
-                        const std::unordered_map<std::string_view, const std::string*>& names);
+                        const std::unordered_map<std::string_view, KeptName>& names);
 
 }  // namespace varno

@@ -307,5 +307,41 @@ TEST(BpmnRoundTripRegression, ProcessOrCollaborationInsideAnElementIsItsContent)
   }
 }
 
+// A shape drawing a message whose id a task kept inside the collaboration repeats. Saving writes
+// the collaboration first, so the next reading met the task first, passed the message over and
+// made a new task for the shape. The message stands in for its shape on every reading, and a
+// name given to it is written on the message only.
+TEST(BpmnRoundTripRegression, RepeatOfAStandInsIdOnAKeptElementIsPassedOver) {
+  constexpr std::string_view kInput =
+      "<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\" "
+      "xmlns:bpmndi=\"http://www.omg.org/spec/BPMN/20100524/DI\" "
+      "xmlns:dc=\"http://www.omg.org/spec/DD/20100524/DC\" id=\"d\" targetNamespace=\"t\">\n"
+      "  <process id=\"p\"><task id=\"t\"/></process>\n"
+      "  <message id=\"q\" name=\"Order\"/>\n"
+      "  <collaboration id=\"c\"><participant id=\"P\" processRef=\"p\"/><task id=\"q\" name=\"copy\"/></collaboration>\n"
+      "  <bpmndi:BPMNDiagram id=\"dia\"><bpmndi:BPMNPlane id=\"pl\" bpmnElement=\"c\">\n"
+      "    <bpmndi:BPMNShape id=\"P_di\" bpmnElement=\"P\"><dc:Bounds x=\"0\" y=\"0\" width=\"600\" height=\"200\"/></bpmndi:BPMNShape>\n"
+      "    <bpmndi:BPMNShape id=\"q_di\" bpmnElement=\"q\"><dc:Bounds x=\"700\" y=\"50\" width=\"30\" height=\"20\"/></bpmndi:BPMNShape>\n"
+      "  </bpmndi:BPMNPlane></bpmndi:BPMNDiagram>\n"
+      "</definitions>\n";
+  DiagramModel model = readBpmnDocument(kInput);
+  ASSERT_NE(model.element("q"), nullptr);
+  EXPECT_EQ(model.element("q")->type, "message");
+  const std::string first = writeBpmn(model);
+  EXPECT_NE(first.find("<bpmn:task id=\"q\" name=\"copy\" />"), std::string::npos) << first;
+  EXPECT_NE(first.find("<bpmn:message id=\"q\" name=\"Order\" />"), std::string::npos) << first;
+  ReadBpmnOptions checked;
+  checked.checked = true;
+  const DiagramModel again = readBpmnDocument(first, checked);
+  ASSERT_NE(again.element("q"), nullptr);
+  EXPECT_EQ(again.element("q")->type, "message");
+  EXPECT_EQ(writeBpmn(again), first);
+
+  model.element("q")->name = "Renamed";
+  const std::string renamed = writeBpmn(model);
+  EXPECT_NE(renamed.find("<bpmn:message id=\"q\" name=\"Renamed\" />"), std::string::npos) << renamed;
+  EXPECT_NE(renamed.find("<bpmn:task id=\"q\" name=\"copy\" />"), std::string::npos) << renamed;
+}
+
 }  // namespace
 }  // namespace varno
