@@ -210,6 +210,11 @@ TEST(BpmnRoundTripRegression, LanesInsideACollaborationStayItsContent) {
 // Flow nodes and event definitions written where the editor reads none (a task inside a
 // collaboration, an event definition inside a pool, a lane or a process) were dropped on saving.
 // They are kept as content of the element they stand in, and read back the same way.
+// A process or collaboration written inside another element (a process inside a gateway, a
+// collaboration inside a lane) was read as one of the document's: its lanes and pools were saved
+// in a process or collaboration of their own, and a repeated id kept in the content around them
+// took the id from them on the next reading (the lane moved; the repeated pool was lost). Such a
+// process or collaboration is content too, with all it holds.
 TEST(BpmnRoundTripRegression, ElementsWhereNoneAreReadAreKeptAsContent) {
   struct Case {
     std::string_view inside;  // what the collaboration and process hold
@@ -229,6 +234,17 @@ TEST(BpmnRoundTripRegression, ElementsWhereNoneAreReadAreKeptAsContent) {
       {"<process id=\"p\"><signalEventDefinition id=\"S\"/></process>", "<bpmn:signalEventDefinition id=\"S\"", "S"},
       {"<process id=\"p\"><laneSet><lane id=\"L\"><messageEventDefinition id=\"S\"/></lane></laneSet></process>",
        "<bpmn:messageEventDefinition id=\"S\"", "S"},
+      {"<process id=\"p1\"><subProcess id=\"s\"><exclusiveGateway id=\"g\">"
+       "<process id=\"p2\"><laneSet><lane id=\"L\" name=\"inner\"><flowNodeRef>g</flowNodeRef></lane></laneSet>"
+       "</process>"
+       "<laneSet><lane id=\"L\"><flowNodeRef>g</flowNodeRef></lane></laneSet>"
+       "</exclusiveGateway></subProcess></process>",
+       "name=\"inner\"", "p2"},
+      {"<collaboration id=\"c\"><participant id=\"P\" name=\"Pool\" processRef=\"p1\"/></collaboration>"
+       "<process id=\"p1\"><laneSet><lane id=\"L\"><flowNodeRef>t</flowNodeRef>"
+       "<collaboration id=\"c2\"><participant id=\"P\" name=\"Other\" processRef=\"p1\"/></collaboration>"
+       "</lane></laneSet><task id=\"t\"/></process>",
+       "name=\"Other\"", "c2"},
   };
   for (const Case& c : cases) {
     const std::string input = std::string("<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\" "
@@ -239,6 +255,9 @@ TEST(BpmnRoundTripRegression, ElementsWhereNoneAreReadAreKeptAsContent) {
     const std::string first = writeBpmn(model);
     EXPECT_NE(first.find(c.kept), std::string::npos) << c.inside << "\n" << first;
     EXPECT_EQ(writeBpmn(readBpmnDocument(first)), first) << c.inside;
+    ReadBpmnOptions checked;
+    checked.checked = true;
+    EXPECT_EQ(writeBpmn(readBpmnDocument(first, checked)), first) << c.inside;
   }
 }
 
@@ -266,45 +285,6 @@ TEST(BpmnRoundTripRegression, DiagramInsideAProcessDrawsNothing) {
   const std::string first = writeBpmn(model);
   EXPECT_NE(first.find("id=\"inner\""), std::string::npos) << first;
   EXPECT_EQ(writeBpmn(readBpmnDocument(first)), first);
-}
-
-// A process or collaboration written inside another element (a process inside a gateway, a
-// collaboration inside a lane) was read as one of the document's: its lanes and pools were saved
-// in a process or collaboration of their own, and a repeated id kept in the content around them
-// took the id from them on the next reading (the lane moved; the repeated pool was lost). Such a
-// process or collaboration is content of the element it stands in, with all it holds.
-TEST(BpmnRoundTripRegression, ProcessOrCollaborationInsideAnElementIsItsContent) {
-  struct Case {
-    std::string_view inside;
-    std::string_view nested;  // the id of the nested process or collaboration
-    std::string_view kept;    // a text each save must keep
-  };
-  const std::vector<Case> cases = {
-      {"<process id=\"p1\"><subProcess id=\"s\"><exclusiveGateway id=\"g\">"
-       "<process id=\"p2\"><laneSet><lane id=\"L\" name=\"inner\"><flowNodeRef>g</flowNodeRef></lane></laneSet>"
-       "</process>"
-       "<laneSet><lane id=\"L\"><flowNodeRef>g</flowNodeRef></lane></laneSet>"
-       "</exclusiveGateway></subProcess></process>",
-       "p2", "name=\"inner\""},
-      {"<collaboration id=\"c\"><participant id=\"P\" name=\"Pool\" processRef=\"p1\"/></collaboration>"
-       "<process id=\"p1\"><laneSet><lane id=\"L\"><flowNodeRef>t</flowNodeRef>"
-       "<collaboration id=\"c2\"><participant id=\"P\" name=\"Other\" processRef=\"p1\"/></collaboration>"
-       "</lane></laneSet><task id=\"t\"/></process>",
-       "c2", "name=\"Other\""},
-  };
-  for (const Case& c : cases) {
-    const std::string input = std::string("<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\" "
-                                          "id=\"d\" targetNamespace=\"t\">") +
-                              std::string(c.inside) + "</definitions>";
-    const DiagramModel model = readBpmnDocument(input);
-    EXPECT_EQ(model.element(c.nested), nullptr) << c.inside;
-    const std::string first = writeBpmn(model);
-    EXPECT_NE(first.find(c.kept), std::string::npos) << c.inside << "\n" << first;
-    ReadBpmnOptions checked;
-    checked.checked = true;
-    EXPECT_EQ(writeBpmn(readBpmnDocument(first, checked)), first) << c.inside;
-    EXPECT_EQ(writeBpmn(readBpmnDocument(first)), first) << c.inside;
-  }
 }
 
 // A shape drawing a message whose id a task kept inside the collaboration repeats. Saving writes
