@@ -359,7 +359,26 @@ class Reader {
   bool canStandIn(std::uint32_t node) const {
     if (tree_.nodes[node].parent == kNoXmlNode || taken_[node]) return false;
     const std::string_view local = tree_.localName(node);
-    return typeIndex(local) == kNotAType && local != "definitions" && local != "laneSet" && local != "childLaneSet";
+    return typeIndex(local) == kNotAType && local != "definitions" && local != "laneSet" &&
+           local != "childLaneSet" && !leftOutOnSaving(node);
+  }
+
+  // Whether saving leaves the node out: it stands, outside any read lane, in a lane set that a
+  // read process, subprocess or lane stands for (saving writes such a set's lanes only).
+  bool leftOutOnSaving(std::uint32_t node) const {
+    for (std::uint32_t child = node, at = tree_.nodes[node].parent; at != kNoXmlNode;
+         child = at, at = tree_.nodes[at].parent) {
+      const std::string_view local = tree_.localName(at);
+      const std::uint32_t owner = tree_.nodes[at].parent;
+      if ((local == "laneSet" || local == "childLaneSet") && owner != kNoXmlNode && taken_[owner] && !taken_[child]) {
+        const std::string_view ownerName = tree_.localName(owner);
+        if (local == "childLaneSet" ? ownerName == "lane"
+                                    : ownerName == "process" || ownerName == "subProcess" || ownerName == "transaction")
+          return true;
+      }
+      if (taken_[at]) return false;
+    }
+    return false;
   }
 
   // The first node outside the diagram interchange with this id that can stand in for a shape, or
