@@ -364,7 +364,8 @@ class Reader {
   }
 
   // Whether saving leaves the node out: it stands, outside any read lane, in a lane set that a
-  // read process, subprocess or lane stands for (saving writes such a set's lanes only).
+  // read process, subprocess or lane stands for, and that set's lanes are all saving writes of
+  // it (a process keeps the rest of its first lane set).
   bool leftOutOnSaving(std::uint32_t node) const {
     for (std::uint32_t child = node, at = tree_.nodes[node].parent; at != kNoXmlNode;
          child = at, at = tree_.nodes[at].parent) {
@@ -372,13 +373,19 @@ class Reader {
       const std::uint32_t owner = tree_.nodes[at].parent;
       if ((local == "laneSet" || local == "childLaneSet") && owner != kNoXmlNode && taken_[owner] && !taken_[child]) {
         const std::string_view ownerName = tree_.localName(owner);
-        if (local == "childLaneSet" ? ownerName == "lane"
-                                    : ownerName == "process" || ownerName == "subProcess" || ownerName == "transaction")
+        if (local == "childLaneSet" ? ownerName == "lane" : ownerName == "subProcess" || ownerName == "transaction")
           return true;
+        if (local == "laneSet" && ownerName == "process" && at != firstLaneSet(owner)) return true;
       }
       if (taken_[at]) return false;
     }
     return false;
+  }
+
+  std::uint32_t firstLaneSet(std::uint32_t process) const {
+    for (std::uint32_t child = process + 1; child < tree_.nodes[process].end; child = tree_.nextSibling(child))
+      if (tree_.localName(child) == "laneSet") return child;
+    return kNoXmlNode;
   }
 
   // The first node outside the diagram interchange with this id that can stand in for a shape, or
@@ -694,6 +701,7 @@ class Reader {
       for (std::uint32_t child = node + 1; child < tree_.nodes[node].end; child = tree_.nextSibling(child)) {
         if (tree_.localName(child) != "laneSet") continue;
         record.laneSetId = tree_.attributeValue(child, "id");
+        keepLaneSetExtras(record, child);
         break;
       }
     }
@@ -708,6 +716,25 @@ class Reader {
         if (std::optional<XmlFragment> fragment = kept_.fragment(inner, skip))
           definition.content.push_back(std::move(*fragment));
     }
+  }
+
+  // What a process's lane set holds besides its lanes (a name, documentation, extensions) is
+  // kept with the process as a laneSet fragment, which saving writes as the lane set itself.
+  // Lanes, read or not, and repeats of read elements' ids are left out, as in any kept content.
+  void keepLaneSetExtras(ElementRecord& process, std::uint32_t laneSet) {
+    const auto skip = [this, laneSet](std::uint32_t n) {
+      if (taken(n)) return true;
+      const std::string_view local = tree_.localName(n);
+      return tree_.nodes[n].parent == laneSet &&
+             ((typeIndex(local) != kNotAType && !contentByPlace_[n]) || local == "lane");
+    };
+    std::optional<XmlFragment> extras = kept_.fragment(laneSet, skip);
+    if (!extras) return;
+    extras->attrs.erase("id");
+    extras->text.clear();
+    extras->tail.clear();
+    if (extras->attrs.empty() && extras->children.empty()) return;
+    process.extraContent.push_back(std::move(*extras));
   }
 
   void keepFlowContent(FlowRecord& flow, std::uint32_t node) {

@@ -304,11 +304,18 @@ class BpmnTextWriter {
     xml_.attribute("isExecutable", executable ? std::string_view(*executable) : std::string_view("false"));
     if (record) writeKeptAttributes(xml_, record->attrs, prefixes_, "isExecutable");
     xml_.text += ">\n";
-    writeLaneSet(p, record);
+    const XmlFragment* laneSetExtras = record ? laneSetExtrasOf(*record) : nullptr;
+    writeLaneSet(p, record, laneSetExtras);
     const std::size_t blockStart = xml_.text.size();
     writeFlowElements(p);
     writeTopLevelFlows(p);
-    if (record) writeFragments(record->extraContent, 2);
+    if (record && !laneSetExtras) writeFragments(record->extraContent, 2);
+    if (laneSetExtras) {
+      XmlFragments others;
+      for (const XmlFragment& fragment : record->extraContent)
+        if (&fragment != laneSetExtras) others.push_back(fragment);
+      writeFragments(others, 2);
+    }
     closeBlock(blockStart);
     xml_.endTag(1, "bpmn:process");
   }
@@ -451,9 +458,22 @@ class BpmnTextWriter {
 
   // ----- lanes ---------------------------------------------------------------------------------
 
-  void writeLaneSet(std::size_t process, const ElementRecord* record) {
+  // What the process's lane set held besides its lanes, kept as a laneSet fragment among the
+  // process's content, or null.
+  static const XmlFragment* laneSetExtrasOf(const ElementRecord& process) {
+    for (const XmlFragment& fragment : process.extraContent) {
+      const std::string_view name = fragment.name;
+      if (name.substr(name.find(':') + 1) == "laneSet") return &fragment;
+    }
+    return nullptr;
+  }
+
+  // The process's lanes in its lane set, with what the set held besides them (its name, its
+  // documentation, its extensions) written first; a set that held only lanes is left out when
+  // the process has none.
+  void writeLaneSet(std::size_t process, const ElementRecord* record, const XmlFragment* extras) {
     const std::vector<std::size_t>& roots = lanesOf_[process];
-    if (roots.empty()) return;
+    if (roots.empty() && !extras) return;
     xml_.startTag(2, "bpmn:laneSet");
     if (record && !record->laneSetId.empty()) {
       xml_.attribute("id", record->laneSetId);
@@ -462,7 +482,12 @@ class BpmnTextWriter {
     } else {
       xml_.attribute("id", std::string(kWriterLaneSetId) + "_" + std::to_string(unnamedLaneSets_));
     }
+    if (extras)
+      for (const auto& [name, value] : extras->attrs)
+        if (name != "id" && name != "xmlns" && !name.starts_with("xmlns:") && prefixes_.canWrite(name, true))
+          xml_.attribute(name, value);
     xml_.text += ">\n";
+    if (extras) writeFragments(extras->children, 3);
     for (std::size_t root : roots) writeLaneTree(root, 3);
     xml_.endTag(2, "bpmn:laneSet");
   }

@@ -174,6 +174,19 @@ std::vector<KeptCase> keptCases() {
         "          <dc:Bounds x=\"-10\" y=\"40\" width=\"56\" height=\"14\" />",
         "<dc:Bounds x=\"160\" y=\"5\" width=\"40\" height=\"14\" />",
         "<dc:Bounds x=\"290\" y=\"60\" width=\"70\" height=\"14\" />"}},
+      {"a lane set with a name, documentation and extensions beside its lanes",
+       document("<process id=\"P\"><laneSet id=\"LS\" name=\"Roles\" ext:kind=\"org\">"
+                "<documentation>Who does what</documentation>"
+                "<extensionElements><ext:owner team=\"ops\"/></extensionElements>"
+                "<lane id=\"L\" name=\"Sales\"><flowNodeRef>T</flowNodeRef></lane></laneSet>"
+                "<task id=\"T\"/></process>",
+                shape("L", 0, 0, 600, 200) + shape("T", 100, 50), "xmlns:ext=\"http://example.com/ext\""),
+       {"    <bpmn:laneSet id=\"LS\" name=\"Roles\" ext:kind=\"org\">\n"
+        "      <bpmn:documentation>Who does what</bpmn:documentation>\n"
+        "      <bpmn:extensionElements>\n"
+        "        <ext:owner team=\"ops\" />\n"
+        "      </bpmn:extensionElements>\n"
+        "      <bpmn:lane id=\"L\" name=\"Sales\">\n"}},
       {"line breaks and tabs inside attribute values",
        document("<process id=\"P\"><exclusiveGateway id=\"G\" name=\"Gateway&#10;(Split&#9;Flow)\"/></process>",
                 shape("G", 0, 0, 50, 50)),

@@ -323,26 +323,41 @@ TEST(BpmnRoundTripRegression, RepeatOfAStandInsIdOnAKeptElementIsPassedOver) {
   EXPECT_NE(renamed.find("<bpmn:task id=\"q\" name=\"copy\" />"), std::string::npos) << renamed;
 }
 
-// A shape drawing an element written inside a process's lane set, beside its lanes. Saving writes
-// only the lanes of such a set, so the element that stood in for the shape was gone on the next
-// reading, and a task was made for the shape instead. The task is made at once.
+// A shape drawing an element written inside a lane set beside its lanes. Saving writes only the
+// lanes of such a set (a process keeps the rest of its first lane set), so the element that
+// stood in for the shape was gone on the next reading, and a task was made for the shape
+// instead. Such an element stands in for no shape: the task is made at once.
 TEST(BpmnRoundTripRegression, ElementSavingLeavesOutStandsInForNoShape) {
-  constexpr std::string_view kInput =
-      "<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\" "
-      "xmlns:bpmndi=\"http://www.omg.org/spec/BPMN/20100524/DI\" "
-      "xmlns:dc=\"http://www.omg.org/spec/DD/20100524/DC\" id=\"d\" targetNamespace=\"t\">\n"
-      "  <process id=\"p\"><laneSet><lane id=\"L\"/><message id=\"q\"/></laneSet></process>\n"
-      "  <bpmndi:BPMNDiagram id=\"dia\"><bpmndi:BPMNPlane id=\"pl\" bpmnElement=\"p\">\n"
-      "    <bpmndi:BPMNShape id=\"q_di\" bpmnElement=\"q\"><dc:Bounds x=\"70\" y=\"50\" width=\"30\" height=\"20\"/></bpmndi:BPMNShape>\n"
-      "  </bpmndi:BPMNPlane></bpmndi:BPMNDiagram>\n"
-      "</definitions>\n";
-  const DiagramModel model = readBpmnDocument(kInput);
-  ASSERT_NE(model.element("q"), nullptr);
-  EXPECT_EQ(model.element("q")->type, "task");
-  const std::string first = writeBpmn(model);
-  ReadBpmnOptions checked;
-  checked.checked = true;
-  EXPECT_EQ(writeBpmn(readBpmnDocument(first, checked)), first);
+  struct Case {
+    std::string_view laneSets;
+    std::string_view type;  // of the element made for the shape
+  };
+  const Case cases[] = {
+      {"<laneSet><lane id=\"L\"/></laneSet><laneSet><lane id=\"L2\"/><message id=\"q\"/></laneSet>", "task"},
+      {"<laneSet><lane id=\"L\"><childLaneSet><lane id=\"L2\"/><message id=\"q\"/></childLaneSet></lane></laneSet>",
+       "task"},
+      {"<laneSet><lane id=\"L\"/><message id=\"q\"/></laneSet>", "message"},
+  };
+  for (const Case& c : cases) {
+    const std::string input =
+        "<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\" "
+        "xmlns:bpmndi=\"http://www.omg.org/spec/BPMN/20100524/DI\" "
+        "xmlns:dc=\"http://www.omg.org/spec/DD/20100524/DC\" id=\"d\" targetNamespace=\"t\">\n"
+        "  <process id=\"p\">" +
+        std::string(c.laneSets) +
+        "</process>\n"
+        "  <bpmndi:BPMNDiagram id=\"dia\"><bpmndi:BPMNPlane id=\"pl\" bpmnElement=\"p\">\n"
+        "    <bpmndi:BPMNShape id=\"q_di\" bpmnElement=\"q\"><dc:Bounds x=\"70\" y=\"50\" width=\"30\" height=\"20\"/></bpmndi:BPMNShape>\n"
+        "  </bpmndi:BPMNPlane></bpmndi:BPMNDiagram>\n"
+        "</definitions>\n";
+    const DiagramModel model = readBpmnDocument(input);
+    ASSERT_NE(model.element("q"), nullptr) << c.laneSets;
+    EXPECT_EQ(model.element("q")->type, c.type) << c.laneSets;
+    const std::string first = writeBpmn(model);
+    ReadBpmnOptions checked;
+    checked.checked = true;
+    EXPECT_EQ(writeBpmn(readBpmnDocument(first, checked)), first) << c.laneSets;
+  }
 }
 
 }  // namespace
