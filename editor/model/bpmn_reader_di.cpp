@@ -81,6 +81,7 @@ DiagramInterchange::DiagramInterchange(const XmlTree& tree) : tree_(tree) {
   }
   std::vector<std::uint32_t> nodes;
   std::size_t shapes = 0;
+  std::uint32_t diagramEnd = 0;  // one past the diagram being read
   for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
     const Kind kind = kindOfName[tree.nodes[i].nameId];
     if (kind == kOther) continue;
@@ -93,8 +94,12 @@ DiagramInterchange::DiagramInterchange(const XmlTree& tree) : tree_(tree) {
     // say): the element around it keeps it, and its shapes draw nothing.
     if (kind == kDiagram) {
       if (tree.nodes[i].parent != 0) i = tree.nodes[i].end - 1;
+      else diagramEnd = tree.nodes[i].end;
       continue;
     }
+    // Planes, shapes and edges outside a diagram (written inside a process, say) are content
+    // of the element around them and draw nothing either.
+    if (i >= diagramEnd) continue;
     if (kind == kPlane) {
       planeNodes_.push_back(i);
       continue;

@@ -263,6 +263,7 @@ TEST(BpmnRoundTripRegression, ElementsWhereNoneAreReadAreKeptAsContent) {
 
 // A diagram written inside a process is the process's content, not a diagram of the document:
 // its shapes made elements and moved the drawn ones, and the next reading drew them otherwise.
+// So are shapes written in a process outside any diagram.
 TEST(BpmnRoundTripRegression, DiagramInsideAProcessDrawsNothing) {
   constexpr std::string_view kInput =
       "<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\" "
@@ -273,6 +274,8 @@ TEST(BpmnRoundTripRegression, DiagramInsideAProcessDrawsNothing) {
       "      <bpmndi:BPMNShape bpmnElement=\"t\"><dc:Bounds x=\"1\" y=\"2\" width=\"100\" height=\"80\"/></bpmndi:BPMNShape>\n"
       "      <bpmndi:BPMNShape bpmnElement=\"v\"><bpmndi:BPMNLabel><dc:Bounds/></bpmndi:BPMNLabel></bpmndi:BPMNShape>\n"
       "    </bpmndi:BPMNPlane></bpmndi:BPMNDiagram>\n"
+      "    <bpmndi:BPMNShape bpmnElement=\"t\"><bpmndi:BPMNLabel><dc:Bounds x=\"5\" y=\"5\" width=\"9\" height=\"9\"/></bpmndi:BPMNLabel></bpmndi:BPMNShape>\n"
+      "    <bpmndi:BPMNShape bpmnElement=\"w\"><dc:Bounds x=\"1\" y=\"2\" width=\"100\" height=\"80\"/></bpmndi:BPMNShape>\n"
       "  </process>\n"
       "  <bpmndi:BPMNDiagram id=\"dia\"><bpmndi:BPMNPlane bpmnElement=\"p\">\n"
       "    <bpmndi:BPMNShape id=\"t_di\" bpmnElement=\"t\"><dc:Bounds x=\"10\" y=\"10\" width=\"100\" height=\"80\"/></bpmndi:BPMNShape>\n"
@@ -280,8 +283,10 @@ TEST(BpmnRoundTripRegression, DiagramInsideAProcessDrawsNothing) {
       "</definitions>\n";
   const DiagramModel model = readBpmnDocument(kInput);
   EXPECT_EQ(model.element("v"), nullptr);
+  EXPECT_EQ(model.element("w"), nullptr);
   ASSERT_NE(model.element("t"), nullptr);
   EXPECT_EQ(model.element("t")->bounds.x, 10);
+  EXPECT_EQ(model.element("t")->bounds.width, 100);
   const std::string first = writeBpmn(model);
   EXPECT_NE(first.find("id=\"inner\""), std::string::npos) << first;
   EXPECT_EQ(writeBpmn(readBpmnDocument(first)), first);
