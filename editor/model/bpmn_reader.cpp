@@ -365,7 +365,8 @@ class Reader {
 
   // Whether saving leaves the node out: it stands, outside any read lane, in a lane set that a
   // read process, subprocess or lane stands for, and that set's lanes are all saving writes of
-  // it (a process keeps the rest of its first lane set).
+  // it (a process keeps the rest of its first lane set); or it stands inside an element of a read
+  // type that was not read.
   bool leftOutOnSaving(std::uint32_t node) const {
     for (std::uint32_t child = node, at = tree_.nodes[node].parent; at != kNoXmlNode;
          child = at, at = tree_.nodes[at].parent) {
@@ -377,7 +378,10 @@ class Reader {
           return true;
         if (local == "laneSet" && ownerName == "process" && at != firstLaneSet(owner)) return true;
       }
-      if (taken_[at]) return false;
+      // Below a read element or the root, a child of a read type that was not read itself (a
+      // repeat of a read element's id) is left out, unless it is content where it stands.
+      if (taken_[at] || at == 0)
+        return !taken_[child] && typeIndex(tree_.localName(child)) != kNotAType && !contentByPlace_[child];
     }
     return false;
   }

@@ -331,17 +331,23 @@ TEST(BpmnRoundTripRegression, RepeatOfAStandInsIdOnAKeptElementIsPassedOver) {
 // A shape drawing an element written inside a lane set beside its lanes. Saving writes only the
 // lanes of such a set (a process keeps the rest of its first lane set), so the element that
 // stood in for the shape was gone on the next reading, and a task was made for the shape
-// instead. Such an element stands in for no shape: the task is made at once.
+// instead. Such an element stands in for no shape: the task is made at once. So does one inside
+// an element that repeats a read element's id, which is not saved either.
 TEST(BpmnRoundTripRegression, ElementSavingLeavesOutStandsInForNoShape) {
   struct Case {
     std::string_view laneSets;
-    std::string_view type;  // of the element made for the shape
+    std::string_view type;         // of the element made for the shape
+    std::string_view besides = {};  // written after the process
   };
   const Case cases[] = {
       {"<laneSet><lane id=\"L\"/></laneSet><laneSet><lane id=\"L2\"/><message id=\"q\"/></laneSet>", "task"},
       {"<laneSet><lane id=\"L\"><childLaneSet><lane id=\"L2\"/><message id=\"q\"/></childLaneSet></lane></laneSet>",
        "task"},
       {"<laneSet><lane id=\"L\"/><message id=\"q\"/></laneSet>", "message"},
+      // Inside a collaboration that repeats another's id, which is not read and not saved.
+      {"", "task",
+       "<collaboration id=\"c\"><participant id=\"P\" processRef=\"p\"/></collaboration>"
+       "<collaboration id=\"c\"><message id=\"q\"/></collaboration>"},
   };
   for (const Case& c : cases) {
     const std::string input =
@@ -349,19 +355,18 @@ TEST(BpmnRoundTripRegression, ElementSavingLeavesOutStandsInForNoShape) {
         "xmlns:bpmndi=\"http://www.omg.org/spec/BPMN/20100524/DI\" "
         "xmlns:dc=\"http://www.omg.org/spec/DD/20100524/DC\" id=\"d\" targetNamespace=\"t\">\n"
         "  <process id=\"p\">" +
-        std::string(c.laneSets) +
-        "</process>\n"
+        std::string(c.laneSets) + "</process>\n" + std::string(c.besides) +
         "  <bpmndi:BPMNDiagram id=\"dia\"><bpmndi:BPMNPlane id=\"pl\" bpmnElement=\"p\">\n"
         "    <bpmndi:BPMNShape id=\"q_di\" bpmnElement=\"q\"><dc:Bounds x=\"70\" y=\"50\" width=\"30\" height=\"20\"/></bpmndi:BPMNShape>\n"
         "  </bpmndi:BPMNPlane></bpmndi:BPMNDiagram>\n"
         "</definitions>\n";
     const DiagramModel model = readBpmnDocument(input);
-    ASSERT_NE(model.element("q"), nullptr) << c.laneSets;
-    EXPECT_EQ(model.element("q")->type, c.type) << c.laneSets;
+    ASSERT_NE(model.element("q"), nullptr) << c.laneSets << c.besides;
+    EXPECT_EQ(model.element("q")->type, c.type) << c.laneSets << c.besides;
     const std::string first = writeBpmn(model);
     ReadBpmnOptions checked;
     checked.checked = true;
-    EXPECT_EQ(writeBpmn(readBpmnDocument(first, checked)), first) << c.laneSets;
+    EXPECT_EQ(writeBpmn(readBpmnDocument(first, checked)), first) << c.laneSets << c.besides;
   }
 }
 
