@@ -105,41 +105,89 @@ DiagramModel& layoutMissingShapes(DiagramModel& model) {
 
 namespace {
 
+// The process a lane that stood in no process (one made for a shape, or one of a lane set
+// outside any process) is saved in: the only process when there is one, without any the process
+// the first pool names, else none (the pool the lane lies in decides).
+std::string_view processOfLanesWithoutOne(const DiagramModel& model) {
+  std::string_view only;
+  std::size_t processes = 0;
+  for (const ElementRecord& e : model.elements)
+    if (e.type == "process" && processes++ == 0) only = e.id;
+  if (processes == 1) return only;
+  if (processes > 1) return {};
+  for (const ElementRecord& e : model.elements)
+    if (e.category == Category::Pool && e.processRef && !e.processRef->empty()) return *e.processRef;
+  return {};
+}
+
+// The pools naming each process, in model order.
+std::unordered_map<std::string_view, std::vector<std::size_t>> poolsByProcess(const DiagramModel& model) {
+  std::unordered_map<std::string_view, std::vector<std::size_t>> pools;
+  for (std::size_t i = 0; i < model.elements.size(); ++i) {
+    const ElementRecord& e = model.elements[i];
+    if (e.category == Category::Pool && e.processRef && !e.processRef->empty()) pools[*e.processRef].push_back(i);
+  }
+  return pools;
+}
+
+// Of several pools naming the lane's process, the one the lane lies in holds it: the smallest
+// that holds it whole, else the smallest around its centre, else the first. Saving may write
+// the pools in another order; where the lane lies does not change.
+std::size_t poolHoldingLane(const DiagramModel& model, const ElementRecord& lane, const std::vector<std::size_t>& pools) {
+  if (pools.size() == 1 || !lane.di) return pools.front();
+  const Bounds& b = lane.bounds;
+  std::optional<std::size_t> best;
+  bool bestHoldsAll = false;
+  for (std::size_t p : pools) {
+    const Bounds& pool = model.elements[p].bounds;
+    const bool holdsAll = pool.containsFully(b);
+    if (!holdsAll && !pool.contains(b.center())) continue;
+    if (best && bestHoldsAll && !holdsAll) continue;
+    if (!best || (holdsAll && !bestHoldsAll) || pool.area() < model.elements[*best].bounds.area()) {
+      best = p;
+      bestHoldsAll = holdsAll;
+    }
+  }
+  return best.value_or(pools.front());
+}
+
 // Top-level lanes the file does not draw go below the drawn lanes of the pool that stands for
 // their process (at its top when it has none), as wide as its body; the lane stack then closes up.
 void placeLanesWithoutShape(DiagramModel& model) {
-  std::unordered_map<std::string_view, std::size_t> poolOfProcess;
-  for (std::size_t i = 0; i < model.elements.size(); ++i) {
-    const ElementRecord& e = model.elements[i];
-    if (e.category == Category::Pool && e.processRef && !e.processRef->empty())
-      poolOfProcess.try_emplace(*e.processRef, i);
-  }
+  const auto poolsOfProcess = poolsByProcess(model);
+  const std::string_view processOfOthers = processOfLanesWithoutOne(model);
+  const auto poolOf = [&](const ElementRecord& lane) -> std::optional<std::size_t> {
+    const std::string_view process = lane.containerId.empty() ? processOfOthers : std::string_view(lane.containerId);
+    auto pools = poolsOfProcess.find(process);
+    if (pools == poolsOfProcess.end()) return std::nullopt;
+    return poolHoldingLane(model, lane, pools->second);
+  };
   std::unordered_map<std::size_t, double> nextY;  // by pool
   for (const ElementRecord& e : model.elements) {
     if (e.category != Category::Lane || !e.di || e.parentLaneId) continue;
-    auto pool = poolOfProcess.find(e.containerId);
-    if (pool == poolOfProcess.end()) continue;
-    const double end = isVerticalContainer(model.elements[pool->second]) ? e.bounds.right() : e.bounds.bottom();
-    auto [at, inserted] = nextY.try_emplace(pool->second, end);
+    const std::optional<std::size_t> pool = poolOf(e);
+    if (!pool) continue;
+    const double end = isVerticalContainer(model.elements[*pool]) ? e.bounds.right() : e.bounds.bottom();
+    auto [at, inserted] = nextY.try_emplace(*pool, end);
     if (!inserted) at->second = std::max(at->second, end);
   }
   for (ElementRecord& lane : model.elements) {
     if (lane.category != Category::Lane || lane.di || lane.parentLaneId) continue;
-    auto pool = poolOfProcess.find(lane.containerId);
-    if (pool == poolOfProcess.end()) continue;
-    const Bounds& p = model.elements[pool->second].bounds;
+    const std::optional<std::size_t> pool = poolOf(lane);
+    if (!pool) continue;
+    const Bounds& p = model.elements[*pool].bounds;
     const double height = defaultBounds("lane", 0).height;
-    if (isVerticalContainer(model.elements[pool->second])) {
+    if (isVerticalContainer(model.elements[*pool])) {
       // A vertical pool's lanes stand side by side, right of the drawn ones, below its band.
-      const double band = containerBandDepth(model.elements[pool->second]);
-      auto [at, inserted] = nextY.try_emplace(pool->second, p.x);
+      const double band = containerBandDepth(model.elements[*pool]);
+      auto [at, inserted] = nextY.try_emplace(*pool, p.x);
       lane.bounds = {at->second, p.y + band, height, std::max(p.height - band, 0.0)};
       at->second += height;
       setVerticalContainer(lane, true);
       continue;
     }
-    const double band = effectiveLabelWidth(model.elements[pool->second]);
-    auto [at, inserted] = nextY.try_emplace(pool->second, p.y);
+    const double band = effectiveLabelWidth(model.elements[*pool]);
+    auto [at, inserted] = nextY.try_emplace(*pool, p.y);
     lane.bounds = {p.x + band, at->second, std::max(p.width - band, 0.0), height};
     at->second += height;
   }
@@ -216,26 +264,18 @@ DiagramModel& linkLanes(DiagramModel& model) {
   const PlaneLookup planes(model);
   std::vector<std::size_t> lanes;
   std::vector<std::size_t> pools;
-  std::unordered_map<std::string_view, std::size_t> poolOfProcess;
   std::vector<std::string_view> processes;
   for (std::size_t i = 0; i < model.elements.size(); ++i) {
     const ElementRecord& e = model.elements[i];
     if (e.type == "process") processes.push_back(e.id);
     if (e.category == Category::Lane) lanes.push_back(i);
-    if (e.category != Category::Pool) continue;
-    pools.push_back(i);
-    if (e.processRef && !e.processRef->empty()) poolOfProcess.try_emplace(*e.processRef, i);
+    if (e.category == Category::Pool) pools.push_back(i);
   }
+  const auto poolsOfProcess = poolsByProcess(model);
   // A lane that stood in no process (one made for a shape) is saved in the only process when
   // there is one (without any, in the process the first pool names), and read back as that
-  // process's: it belongs to that process's pool now too.
-  std::string_view onlyProcess = processes.size() == 1 ? processes.front() : std::string_view();
-  if (processes.empty())
-    for (std::size_t p : pools)
-      if (const auto& ref = model.elements[p].processRef; ref && !ref->empty()) {
-        onlyProcess = *ref;
-        break;
-      }
+  // process's: it belongs to a pool of that process now too.
+  const std::string_view onlyProcess = processOfLanesWithoutOne(model);
 
   for (std::size_t i : lanes) {
     ElementRecord& lane = model.elements[i];
@@ -250,8 +290,8 @@ DiagramModel& linkLanes(DiagramModel& model) {
     }
     // The pool that stands for the lane's process holds it, wherever the file drew the two.
     const std::string_view process = lane.containerId.empty() ? onlyProcess : std::string_view(lane.containerId);
-    if (auto owner = poolOfProcess.find(process); owner != poolOfProcess.end()) {
-      lane.parentPoolId = model.elements[owner->second].id;
+    if (auto owners = poolsOfProcess.find(process); owners != poolsOfProcess.end()) {
+      lane.parentPoolId = model.elements[poolHoldingLane(model, lane, owners->second)].id;
       continue;
     }
     // A pool that holds the whole lane wins over one that holds only its middle (overlapping
@@ -287,7 +327,8 @@ DiagramModel& linkLanes(DiagramModel& model) {
             holder = p;
         const std::string_view saved =
             holder ? std::string_view(*model.elements[*holder].processRef) : processes.front();
-        if (auto owner = poolOfProcess.find(saved); owner != poolOfProcess.end()) best = owner->second;
+        if (auto owners = poolsOfProcess.find(saved); owners != poolsOfProcess.end())
+          best = poolHoldingLane(model, lane, owners->second);
       }
     }
     if (best) model.elements[i].parentPoolId = model.elements[*best].id;

@@ -76,6 +76,7 @@ class Reader {
         kept_(tree, model.namespaces),
         recordOf_(tree.nodes.size(), kNoRecord),
         taken_(tree.nodes.size(), 0),
+        repeat_(tree.nodes.size(), 0),
         contentByPlace_(tree.nodes.size(), 0) {
     std::vector<std::uint32_t> typeOfName(tree_.names.size());
     std::vector<char> opaqueName(tree_.names.size(), 0);
@@ -128,6 +129,7 @@ class Reader {
   void run() {
     reserveIndexes();
     readElements();
+    markRepeats();
     markDataObjectDeclarations();
     listNestedLaneReferences();
     addOrphanShapes();
@@ -210,6 +212,22 @@ class Reader {
       for (std::uint32_t node : nodesOf(type)) readElement(node, type);
     for (std::string_view type : shapeTypes)
       for (std::uint32_t node : nodesOf(type)) readElement(node, type);
+  }
+
+  // Marks the elements and flows that repeat the id of one read before them. Saving leaves a
+  // repeat out wherever it stands, kept content included: written where that content goes, it
+  // could come before the element it repeats, and the next reading would take it instead.
+  void markRepeats() {
+    for (std::string_view type : containerTypes)
+      for (std::uint32_t node : nodesOf(type)) repeat_[node] = !taken_[node];
+    for (std::string_view type : shapeTypes)
+      for (std::uint32_t node : nodesOf(type)) repeat_[node] = !taken_[node];
+    std::unordered_set<std::string_view> flowIds;
+    for (std::string_view type : flowTypes)
+      for (std::uint32_t node : nodesOf(type)) {
+        const std::string_view id = tree_.attributeValue(node, "id");
+        repeat_[node] = !id.empty() && !flowIds.insert(id).second;
+      }
   }
 
   void readElement(std::uint32_t node, std::string_view type) {
@@ -368,6 +386,8 @@ class Reader {
   // it (a process keeps the rest of its first lane set); or it stands inside an element of a read
   // type that was not read.
   bool leftOutOnSaving(std::uint32_t node) const {
+    for (std::uint32_t at = node; at != kNoXmlNode; at = tree_.nodes[at].parent)
+      if (repeat_[at]) return true;
     for (std::uint32_t child = node, at = tree_.nodes[node].parent; at != kNoXmlNode;
          child = at, at = tree_.nodes[at].parent) {
       const std::string_view local = tree_.localName(at);
@@ -663,7 +683,8 @@ class Reader {
 
   // ----- what the editor does not interpret ------------------------------------------------
 
-  bool taken(std::uint32_t node) const { return taken_[node] != 0; }
+  // Whether kept content leaves the node out: it is read as a record, or repeats one.
+  bool taken(std::uint32_t node) const { return taken_[node] != 0 || repeat_[node] != 0; }
 
   // The node's child elements that nothing else reads, as fragments; `interpreted` names the
   // children the record already stands for.
@@ -775,6 +796,7 @@ class Reader {
   std::vector<std::int32_t> recordOf_;      // node -> index in model.elements
   std::vector<std::uint32_t> recordNodes_;  // index in model.elements -> node (read elements only)
   std::vector<char> taken_;                 // node -> read as an element or flow record
+  std::vector<char> repeat_;                // node -> repeats the id of an element or flow read before it
   std::vector<char> contentByPlace_;        // node -> of a read type, but content where it stands
   std::vector<std::uint32_t> flowNodes_;    // index in model.flows -> node
   std::uint32_t definitionsNode_ = kNoXmlNode;

@@ -180,5 +180,32 @@ TEST(BpmnImportFuzzRegression, LaneInNoProcessBelongsToThePoolItWillBeSavedIn) {
   expectStableSaves(kInput);
 }
 
+// Two pools name one process, and the file draws neither its lane nor the lane set's process.
+// The lane was left at its default place above both pools and stretched down to the first one;
+// saving merged two collaborations with one id and so wrote the pools in another order, and the
+// next reading gave the lane to the other pool. The lane now lies in the first pool at once, and
+// a drawn lane belongs to the pool of its process that it lies in, whatever order they come in.
+TEST(BpmnImportFuzzRegression, LaneStaysWithThePoolItLiesInAmongPoolsOfOneProcess) {
+  constexpr std::string_view kInput = R"(<?xml version="1.0"?>
+<definitions xmlns="http://www.omg.org/spec/BPMN/20100524/MODEL">
+  <collaboration id="c"><participant id="A"/></collaboration>
+  <collaboration><participant id="B" processRef="p"/></collaboration>
+  <collaboration id="c"><participant id="C" processRef="p"/></collaboration>
+  <laneSet><lane id="L"/></laneSet>
+</definitions>)";
+  ReadBpmnOptions options;
+  options.checked = true;
+  const DiagramModel model = readBpmn(kInput, options);
+  const ElementRecord* lane = model.element("L");
+  const ElementRecord* pool = model.element("B");
+  ASSERT_TRUE(lane && pool);
+  EXPECT_EQ(lane->parentPoolId, std::optional<std::string>("B"));
+  EXPECT_TRUE(pool->bounds.containsFully(lane->bounds));
+  const DiagramModel again = readBpmn(resave(kInput), options);
+  ASSERT_NE(again.element("L"), nullptr);
+  EXPECT_EQ(again.element("L")->parentPoolId, std::optional<std::string>("B"));
+  expectStableSaves(kInput);
+}
+
 }  // namespace
 }  // namespace varno

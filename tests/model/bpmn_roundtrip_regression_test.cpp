@@ -370,5 +370,32 @@ TEST(BpmnRoundTripRegression, ElementSavingLeavesOutStandsInForNoShape) {
   }
 }
 
+// A gateway inside a subprocess that stands in a lane set written inside a lane, and a repeat of
+// its id beside the subprocess. Saving moves the subprocess into the process but keeps the lane's
+// other content in the lane, which comes first: the next reading took the repeat as the gateway,
+// and the one in the subprocess was lost. A repeat of a read element's id is left out of kept
+// content wherever it stands, as it is among an element's own children.
+TEST(BpmnRoundTripRegression, RepeatInsideKeptContentIsLeftOut) {
+  constexpr std::string_view kInput =
+      "<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\" id=\"d\" targetNamespace=\"t\">\n"
+      "  <process id=\"p\"><laneSet><lane id=\"L\">\n"
+      "    <laneSet><lane id=\"L2\"/><subProcess id=\"s\"><exclusiveGateway id=\"g\" name=\"read\"/></subProcess>\n"
+      "      <exclusiveGateway id=\"g\" name=\"repeat\"/><sequenceFlow id=\"f\"/><sequenceFlow id=\"f\" name=\"again\"/>\n"
+      "      <documentation>kept</documentation></laneSet>\n"
+      "  </lane></laneSet></process>\n"
+      "</definitions>\n";
+  const DiagramModel model = readBpmnDocument(kInput);
+  ASSERT_NE(model.element("g"), nullptr);
+  EXPECT_EQ(model.element("g")->parentSubprocessId, std::optional<std::string>("s"));
+  const std::string first = writeBpmn(model);
+  EXPECT_EQ(first.find("name=\"repeat\""), std::string::npos) << first;
+  EXPECT_EQ(first.find("name=\"again\""), std::string::npos) << first;
+  EXPECT_NE(first.find("<bpmn:documentation>kept</bpmn:documentation>"), std::string::npos) << first;
+  const DiagramModel again = readBpmnDocument(first);
+  ASSERT_NE(again.element("g"), nullptr);
+  EXPECT_EQ(again.element("g")->parentSubprocessId, std::optional<std::string>("s"));
+  EXPECT_EQ(writeBpmn(again), first);
+}
+
 }  // namespace
 }  // namespace varno
