@@ -120,47 +120,54 @@ std::string_view processOfLanesWithoutOne(const DiagramModel& model) {
   return {};
 }
 
-// The pools naming each process, in model order.
-std::unordered_map<std::string_view, std::vector<std::size_t>> poolsByProcess(const DiagramModel& model) {
+// The pool that holds the top-level lanes of each process some pool names. Of several pools
+// naming one process, the one that holds the most of its drawn lanes whole (the smallest of
+// those, else the first): saving may write the pools in another order, but where the lanes lie
+// does not change. Without drawn lanes, the first pool.
+std::unordered_map<std::string_view, std::size_t> poolOfEachProcess(const DiagramModel& model,
+                                                                    std::string_view processOfOthers) {
   std::unordered_map<std::string_view, std::vector<std::size_t>> pools;
   for (std::size_t i = 0; i < model.elements.size(); ++i) {
     const ElementRecord& e = model.elements[i];
     if (e.category == Category::Pool && e.processRef && !e.processRef->empty()) pools[*e.processRef].push_back(i);
   }
-  return pools;
-}
-
-// Of several pools naming the lane's process, the one the lane lies in holds it: the smallest
-// that holds it whole, else the smallest around its centre, else the first. Saving may write
-// the pools in another order; where the lane lies does not change.
-std::size_t poolHoldingLane(const DiagramModel& model, const ElementRecord& lane, const std::vector<std::size_t>& pools) {
-  if (pools.size() == 1 || !lane.di) return pools.front();
-  const Bounds& b = lane.bounds;
-  std::optional<std::size_t> best;
-  bool bestHoldsAll = false;
-  for (std::size_t p : pools) {
-    const Bounds& pool = model.elements[p].bounds;
-    const bool holdsAll = pool.containsFully(b);
-    if (!holdsAll && !pool.contains(b.center())) continue;
-    if (best && bestHoldsAll && !holdsAll) continue;
-    if (!best || (holdsAll && !bestHoldsAll) || pool.area() < model.elements[*best].bounds.area()) {
-      best = p;
-      bestHoldsAll = holdsAll;
-    }
+  std::unordered_map<std::string_view, std::vector<const Bounds*>> drawnLanes;
+  for (const ElementRecord& e : model.elements) {
+    if (e.category != Category::Lane || !e.di || e.parentLaneId) continue;
+    const std::string_view process = e.containerId.empty() ? processOfOthers : std::string_view(e.containerId);
+    if (pools.contains(process)) drawnLanes[process].push_back(&e.bounds);
   }
-  return best.value_or(pools.front());
+  std::unordered_map<std::string_view, std::size_t> chosen;
+  for (const auto& [process, candidates] : pools) {
+    std::size_t best = candidates.front();
+    const auto lanes = drawnLanes.find(process);
+    if (candidates.size() > 1 && lanes != drawnLanes.end()) {
+      std::size_t bestHeld = 0;
+      for (std::size_t p : candidates) {
+        const Bounds& pool = model.elements[p].bounds;
+        const std::size_t held = static_cast<std::size_t>(std::count_if(
+            lanes->second.begin(), lanes->second.end(), [&](const Bounds* b) { return pool.containsFully(*b); }));
+        if (held > bestHeld || (held == bestHeld && held > 0 && pool.area() < model.elements[best].bounds.area())) {
+          best = p;
+          bestHeld = held;
+        }
+      }
+    }
+    chosen.emplace(process, best);
+  }
+  return chosen;
 }
 
 // Top-level lanes the file does not draw go below the drawn lanes of the pool that stands for
 // their process (at its top when it has none), as wide as its body; the lane stack then closes up.
 void placeLanesWithoutShape(DiagramModel& model) {
-  const auto poolsOfProcess = poolsByProcess(model);
   const std::string_view processOfOthers = processOfLanesWithoutOne(model);
+  const auto poolOfProcess = poolOfEachProcess(model, processOfOthers);
   const auto poolOf = [&](const ElementRecord& lane) -> std::optional<std::size_t> {
     const std::string_view process = lane.containerId.empty() ? processOfOthers : std::string_view(lane.containerId);
-    auto pools = poolsOfProcess.find(process);
-    if (pools == poolsOfProcess.end()) return std::nullopt;
-    return poolHoldingLane(model, lane, pools->second);
+    auto pool = poolOfProcess.find(process);
+    if (pool == poolOfProcess.end()) return std::nullopt;
+    return pool->second;
   };
   std::unordered_map<std::size_t, double> nextY;  // by pool
   for (const ElementRecord& e : model.elements) {
@@ -271,11 +278,11 @@ DiagramModel& linkLanes(DiagramModel& model) {
     if (e.category == Category::Lane) lanes.push_back(i);
     if (e.category == Category::Pool) pools.push_back(i);
   }
-  const auto poolsOfProcess = poolsByProcess(model);
   // A lane that stood in no process (one made for a shape) is saved in the only process when
   // there is one (without any, in the process the first pool names), and read back as that
-  // process's: it belongs to a pool of that process now too.
+  // process's: it belongs to that process's pool now too.
   const std::string_view onlyProcess = processOfLanesWithoutOne(model);
+  const auto poolOfProcess = poolOfEachProcess(model, onlyProcess);
 
   for (std::size_t i : lanes) {
     ElementRecord& lane = model.elements[i];
@@ -290,8 +297,8 @@ DiagramModel& linkLanes(DiagramModel& model) {
     }
     // The pool that stands for the lane's process holds it, wherever the file drew the two.
     const std::string_view process = lane.containerId.empty() ? onlyProcess : std::string_view(lane.containerId);
-    if (auto owners = poolsOfProcess.find(process); owners != poolsOfProcess.end()) {
-      lane.parentPoolId = model.elements[poolHoldingLane(model, lane, owners->second)].id;
+    if (auto owner = poolOfProcess.find(process); owner != poolOfProcess.end()) {
+      lane.parentPoolId = model.elements[owner->second].id;
       continue;
     }
     // A pool that holds the whole lane wins over one that holds only its middle (overlapping
@@ -327,8 +334,7 @@ DiagramModel& linkLanes(DiagramModel& model) {
             holder = p;
         const std::string_view saved =
             holder ? std::string_view(*model.elements[*holder].processRef) : processes.front();
-        if (auto owners = poolsOfProcess.find(saved); owners != poolsOfProcess.end())
-          best = poolHoldingLane(model, lane, owners->second);
+        if (auto owner = poolOfProcess.find(saved); owner != poolOfProcess.end()) best = owner->second;
       }
     }
     if (best) model.elements[i].parentPoolId = model.elements[*best].id;

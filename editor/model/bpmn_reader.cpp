@@ -738,7 +738,9 @@ class Reader {
       EventDefinitionRecord& definition = record.eventDefinitions[index++];
       if (KeptContentReader::mayNeedCanonicalising(definition.attrs)) kept_.canonicalise(child, definition.attrs);
       for (std::uint32_t inner = child + 1; inner < tree_.nodes[child].end; inner = tree_.nextSibling(inner))
-        if (std::optional<XmlFragment> fragment = kept_.fragment(inner, skip))
+        if (taken(inner)) {
+          continue;  // read as an element or flow of its own, or a repeat of one
+        } else if (std::optional<XmlFragment> fragment = kept_.fragment(inner, skip))
           definition.content.push_back(std::move(*fragment));
     }
   }

@@ -207,5 +207,32 @@ TEST(BpmnImportFuzzRegression, LaneStaysWithThePoolItLiesInAmongPoolsOfOneProces
   expectStableSaves(kInput);
 }
 
+// Two pools of one process placed over each other around what the process draws, and two lanes
+// without shapes: laid out in the first pool, which grew to hold them, the upper lane then lay
+// whole in the second, smaller pool too and went to it on the next reading, apart from the
+// other lane. The lanes of a process stay together, in the pool that holds most of them.
+TEST(BpmnImportFuzzRegression, LanesOfAProcessStayInOnePoolAmongOverlappingPools) {
+  constexpr std::string_view kInput = R"(<?xml version="1.0"?>
+<definitions xmlns="http://www.omg.org/spec/BPMN/20100524/MODEL"
+    xmlns:bpmndi="http://www.omg.org/spec/BPMN/20100524/DI" xmlns:dc="http://www.omg.org/spec/DD/20100524/DC">
+  <process id="p">
+    <laneSet><lane id="L1"/><lane id="L2"/></laneSet>
+    <dataObject id="q"/>
+  </process>
+  <collaboration><participant id="A" processRef="p"/><participant id="B" processRef="p"/></collaboration>
+  <bpmndi:BPMNDiagram><bpmndi:BPMNPlane>
+    <bpmndi:BPMNShape bpmnElement="q"><dc:Bounds x="0" y="0" width="100" height="80"/></bpmndi:BPMNShape>
+  </bpmndi:BPMNPlane></bpmndi:BPMNDiagram>
+</definitions>)";
+  ReadBpmnOptions options;
+  options.checked = true;
+  const DiagramModel again = readBpmn(resave(kInput), options);
+  for (const char* lane : {"L1", "L2"}) {
+    ASSERT_NE(again.element(lane), nullptr);
+    EXPECT_EQ(again.element(lane)->parentPoolId, std::optional<std::string>("A")) << lane;
+  }
+  expectStableSaves(kInput);
+}
+
 }  // namespace
 }  // namespace varno

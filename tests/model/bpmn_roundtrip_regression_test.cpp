@@ -397,5 +397,23 @@ TEST(BpmnRoundTripRegression, RepeatInsideKeptContentIsLeftOut) {
   EXPECT_EQ(writeBpmn(again), first);
 }
 
+// A task written inside an event definition is read as a task of the process, yet the event
+// definition's content kept it too: every save wrote one more task.
+TEST(BpmnRoundTripRegression, ElementReadInsideAnEventDefinitionIsWrittenOnce) {
+  constexpr std::string_view kInput =
+      "<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\" id=\"d\" targetNamespace=\"t\">\n"
+      "  <process id=\"p\"><startEvent id=\"s\"><timerEventDefinition>\n"
+      "    <timeDuration>PT1H</timeDuration><sendTask id=\"t\"/><sendTask/>\n"
+      "  </timerEventDefinition></startEvent></process>\n"
+      "</definitions>\n";
+  const std::string first = writeBpmn(readBpmnDocument(kInput));
+  EXPECT_NE(first.find("<bpmn:timeDuration>PT1H</bpmn:timeDuration>"), std::string::npos) << first;
+  std::size_t tasks = 0;
+  for (std::size_t at = first.find("<bpmn:sendTask"); at != std::string::npos; at = first.find("<bpmn:sendTask", at + 1))
+    ++tasks;
+  EXPECT_EQ(tasks, 2U) << first;
+  EXPECT_EQ(writeBpmn(readBpmnDocument(first)), first);
+}
+
 }  // namespace
 }  // namespace varno
