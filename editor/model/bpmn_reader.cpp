@@ -383,8 +383,8 @@ class Reader {
 
   // Whether saving leaves the node out: it stands, outside any read lane, in a lane set that a
   // read process, subprocess or lane stands for, and that set's lanes are all saving writes of
-  // it (a process keeps the rest of its first lane set); or it stands inside an element of a read
-  // type that was not read.
+  // it (a process keeps the rest of its first lane set); or it is, or stands inside, a repeat of a
+  // read element's or flow's id, or an element of a read type that was not read.
   bool leftOutOnSaving(std::uint32_t node) const {
     for (std::uint32_t at = node; at != kNoXmlNode; at = tree_.nodes[at].parent)
       if (repeat_[at]) return true;
