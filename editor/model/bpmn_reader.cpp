@@ -46,6 +46,13 @@ bool endsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
+// A kind of event definition ("timerEventDefinition", ...). The abstract "EventDefinition"
+// alone names none: it is kept as content where it stands.
+bool isEventDefinitionName(std::string_view local) {
+  constexpr std::string_view kSuffix = "EventDefinition";
+  return local.size() > kSuffix.size() && endsWith(local, kSuffix);
+}
+
 // Position of a local name in allTypes, or kNotAType.
 std::uint32_t typeIndex(std::string_view localName) {
   static const std::unordered_map<std::string_view, std::uint32_t> index = [] {
@@ -327,7 +334,7 @@ class Reader {
     std::vector<EventDefinitionRecord> definitions;
     for (std::uint32_t child = node + 1; child < tree_.nodes[node].end; child = tree_.nextSibling(child)) {
       const std::string_view local = tree_.localName(child);
-      if (!endsWith(local, "EventDefinition")) continue;
+      if (!isEventDefinitionName(local)) continue;
       EventDefinitionRecord definition{std::string(local), tree_.attributeMap(child)};
       definition.type[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(definition.type[0])));
       definitions.push_back(std::move(definition));
@@ -713,7 +720,7 @@ class Reader {
     bool firstText = true;
     record.extraContent = keptChildren(node, [&](std::string_view local) {
       if (local == "incoming" || local == "outgoing") return true;
-      if (endsWith(local, "EventDefinition")) return !hasNoEventDefinitions(type);
+      if (isEventDefinitionName(local)) return !hasNoEventDefinitions(type);
       if (type == "lane") return local == "flowNodeRef" || local == "childLaneSet";
       if (type == "process" || type == "subProcess" || type == "transaction") return local == "laneSet";
       if (type == "textAnnotation" && local == "text" && firstText) {
@@ -734,7 +741,7 @@ class Reader {
     const auto skip = [this](std::uint32_t n) { return taken(n); };
     std::size_t index = 0;
     for (std::uint32_t child = node + 1; child < tree_.nodes[node].end; child = tree_.nextSibling(child)) {
-      if (!endsWith(tree_.localName(child), "EventDefinition")) continue;
+      if (!isEventDefinitionName(tree_.localName(child))) continue;
       EventDefinitionRecord& definition = record.eventDefinitions[index++];
       if (KeptContentReader::mayNeedCanonicalising(definition.attrs)) kept_.canonicalise(child, definition.attrs);
       for (std::uint32_t inner = child + 1; inner < tree_.nodes[child].end; inner = tree_.nextSibling(inner))

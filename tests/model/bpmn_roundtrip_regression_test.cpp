@@ -208,7 +208,8 @@ TEST(BpmnRoundTripRegression, LanesInsideACollaborationStayItsContent) {
 }
 
 // Flow nodes and event definitions written where the editor reads none (a task inside a
-// collaboration, an event definition inside a pool, a lane or a process) were dropped on saving.
+// collaboration, an event definition inside a pool, a lane or a process, or one named only
+// "EventDefinition") were dropped on saving.
 // They are kept as content of the element they stand in, and read back the same way.
 // A process or collaboration written inside another element (a process inside a gateway, a
 // collaboration inside a lane) was read as one of the document's: its lanes and pools were saved
@@ -234,6 +235,11 @@ TEST(BpmnRoundTripRegression, ElementsWhereNoneAreReadAreKeptAsContent) {
       {"<process id=\"p\"><signalEventDefinition id=\"S\"/></process>", "<bpmn:signalEventDefinition id=\"S\"", "S"},
       {"<process id=\"p\"><laneSet><lane id=\"L\"><messageEventDefinition id=\"S\"/></lane></laneSet></process>",
        "<bpmn:messageEventDefinition id=\"S\"", "S"},
+      // The abstract "EventDefinition" names no kind of event definition: it was read as one and
+      // then not written, leaving its namespace declared on the first save only.
+      {"<process id=\"p\"><subProcess id=\"s\"><EventDefinition xmlns:x=\"urn:x\" x:a=\"1\" id=\"S\"/></subProcess>"
+       "</process>",
+       "<bpmn:EventDefinition x:a=\"1\" id=\"S\" />", "S"},
       {"<process id=\"p1\"><subProcess id=\"s\"><exclusiveGateway id=\"g\">"
        "<process id=\"p2\"><laneSet><lane id=\"L\" name=\"inner\"><flowNodeRef>g</flowNodeRef></lane></laneSet>"
        "</process>"
