@@ -199,12 +199,16 @@ class Reader {
       if (e.type == "dataObject" && !e.di && referenced.contains(e.id)) e.isDeclaration = true;
   }
 
-  // "{localName}_{n}" with the smallest n that no id attribute of the file and no element uses.
+  // "{localName}_{n}" with the smallest n that no id attribute of the file and no element uses,
+  // nor a pool's processRef: saving defines a process of that id for a pool naming none.
   std::string countedId(std::string_view localName) {
     if (!fileIdsKnown_) {
-      for (std::uint32_t i = 0; i < tree_.nodes.size(); ++i)
+      for (std::uint32_t i = 0; i < tree_.nodes.size(); ++i) {
         if (const XmlAttribute* id = tree_.attribute(i, "id"))
           fileIds_.insert(std::string(tree_.view(id->value)));
+        if (const XmlAttribute* process = tree_.attribute(i, "processRef"))
+          fileIds_.insert(std::string(tree_.view(process->value)));
+      }
       fileIdsKnown_ = true;
     }
     std::size_t& n = nextCount_[std::string(localName)];

@@ -96,6 +96,8 @@ struct TextCollector {
   std::uint32_t node;
   std::string text;
   std::string fromReference;  // one flag per byte of `text`
+  // Length of `text` when the element's first child element opened: the element's own text.
+  std::size_t beforeFirstChild = std::string::npos;
 };
 
 // The distinct element and attribute names met so far, each stored once in the character store.
@@ -350,7 +352,14 @@ struct Builder {
     bool changed = content;
     if (content) --contentOpen;
     if (!collectors.empty() && collectors.back().node == index) {
-      finishText(collectors.back());
+      // A text element holding elements keeps the text before them only: all of its text would
+      // be written again before the elements that hold part of it, and grow with every save.
+      TextCollector& collector = collectors.back();
+      if (collector.beforeFirstChild != std::string::npos) {
+        collector.text.resize(collector.beforeFirstChild);
+        collector.fromReference.resize(collector.beforeFirstChild);
+      }
+      finishText(collector);
       collectors.pop_back();
       changed = true;
     }
@@ -404,6 +413,9 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
   if (b.full) return;
   if (declares && node.lastAttribute - node.firstAttribute > 1) b.restoreAttributeOrder(node);
   b.restoreAttributeWhiteSpace(node);
+  if (!b.collectors.empty() && b.collectors.back().node == node.parent &&
+      b.collectors.back().beforeFirstChild == std::string::npos)
+    b.collectors.back().beforeFirstChild = b.collectors.back().text.size();
   b.tree.nodes.push_back(node);
   b.noteOpened(index, b.interned[interned].contentElement);
   if (b.interned[interned].textElement) b.openText(index);

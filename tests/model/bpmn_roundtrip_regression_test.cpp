@@ -421,5 +421,36 @@ TEST(BpmnRoundTripRegression, ElementReadInsideAnEventDefinitionIsWrittenOnce) {
   EXPECT_EQ(writeBpmn(readBpmnDocument(first)), first);
 }
 
+// A pool naming a process "participant_3" that the file does not define, and a pool without an
+// id, which was given that very id. Saving defines the process for the first pool, so the next
+// reading read the process first and lost the pool. Ids made for elements without one now pass
+// over the processes that pools name.
+TEST(BpmnRoundTripRegression, IdMadeForAnElementIsNeverAProcessAPoolNames) {
+  constexpr std::string_view kInput =
+      "<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\" id=\"d\" targetNamespace=\"t\">\n"
+      "  <collaboration id=\"c\"><participant processRef=\"participant_1\"/><participant processRef=\"x\"/>\n"
+      "  </collaboration>\n"
+      "</definitions>\n";
+  const DiagramModel model = readBpmnDocument(kInput);
+  for (const ElementRecord& e : model.elements) EXPECT_NE(e.id, "participant_1");
+  const std::string first = writeBpmn(model);
+  EXPECT_EQ(writeBpmn(readBpmnDocument(first)), first);
+}
+
+// Elements inside a flowNodeRef kept as content: the reference's text took in theirs, so the
+// saved file held their text twice, and every save once more. The reference keeps the text
+// before them.
+TEST(BpmnRoundTripRegression, TextOfAReferenceHoldingElementsDoesNotGrow) {
+  constexpr std::string_view kInput =
+      "<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\" id=\"d\" targetNamespace=\"t\">\n"
+      "  <process id=\"p\"><task id=\"t\"><extensionElements>\n"
+      "    <flowNodeRef>a <x>b</x> c</flowNodeRef>\n"
+      "  </extensionElements></task></process>\n"
+      "</definitions>\n";
+  const std::string first = writeBpmn(readBpmnDocument(kInput));
+  EXPECT_NE(first.find("<bpmn:flowNodeRef>a<bpmn:x>b</bpmn:x></bpmn:flowNodeRef>"), std::string::npos) << first;
+  EXPECT_EQ(writeBpmn(readBpmnDocument(first)), first);
+}
+
 }  // namespace
 }  // namespace varno
