@@ -394,8 +394,9 @@ class Reader {
 
   // Whether saving leaves the node out: it stands, outside any read lane, in a lane set that a
   // read process, subprocess or lane stands for, and that set's lanes are all saving writes of
-  // it (a process keeps the rest of its first lane set); or it is, or stands inside, a repeat of a
-  // read element's or flow's id, or an element of a read type that was not read.
+  // it (a process keeps the rest of its first lane set, a lane that of its first child lane
+  // set); or it is, or stands inside, a repeat of a read element's or flow's id, or an element
+  // of a read type that was not read.
   bool leftOutOnSaving(std::uint32_t node) const {
     for (std::uint32_t at = node; at != kNoXmlNode; at = tree_.nodes[at].parent)
       if (repeat_[at]) return true;
@@ -405,9 +406,9 @@ class Reader {
       const std::uint32_t owner = tree_.nodes[at].parent;
       if ((local == "laneSet" || local == "childLaneSet") && owner != kNoXmlNode && taken_[owner] && !taken_[child]) {
         const std::string_view ownerName = tree_.localName(owner);
-        if (local == "childLaneSet" ? ownerName == "lane" : ownerName == "subProcess" || ownerName == "transaction")
-          return true;
-        if (local == "laneSet" && ownerName == "process" && at != firstLaneSet(owner)) return true;
+        if (local == "laneSet" && (ownerName == "subProcess" || ownerName == "transaction")) return true;
+        if (local == "laneSet" && ownerName == "process" && at != firstChildNamed(owner, "laneSet")) return true;
+        if (local == "childLaneSet" && ownerName == "lane" && at != firstChildNamed(owner, "childLaneSet")) return true;
       }
       // Below a read element or the root, a child of a read type that was not read itself (a
       // repeat of a read element's id) is left out, unless it is content where it stands.
@@ -417,9 +418,9 @@ class Reader {
     return false;
   }
 
-  std::uint32_t firstLaneSet(std::uint32_t process) const {
-    for (std::uint32_t child = process + 1; child < tree_.nodes[process].end; child = tree_.nextSibling(child))
-      if (tree_.localName(child) == "laneSet") return child;
+  std::uint32_t firstChildNamed(std::uint32_t node, std::string_view local) const {
+    for (std::uint32_t child = node + 1; child < tree_.nodes[node].end; child = tree_.nextSibling(child))
+      if (tree_.localName(child) == local) return child;
     return kNoXmlNode;
   }
 
@@ -733,12 +734,11 @@ class Reader {
       }
       return false;
     });
-    if (type == "process") {
-      for (std::uint32_t child = node + 1; child < tree_.nodes[node].end; child = tree_.nextSibling(child)) {
-        if (tree_.localName(child) != "laneSet") continue;
-        record.laneSetId = tree_.attributeValue(child, "id");
-        keepLaneSetExtras(record, child);
-        break;
+    if (type == "process" || type == "lane") {
+      const std::uint32_t laneSet = firstChildNamed(node, type == "process" ? "laneSet" : "childLaneSet");
+      if (laneSet != kNoXmlNode) {
+        record.laneSetId = tree_.attributeValue(laneSet, "id");
+        keepLaneSetExtras(record, laneSet);
       }
     }
     if (record.eventDefinitions.empty()) return;
@@ -756,10 +756,11 @@ class Reader {
     }
   }
 
-  // What a process's lane set holds besides its lanes (a name, documentation, extensions) is
-  // kept with the process as a laneSet fragment, which saving writes as the lane set itself.
-  // Lanes, read or not, and repeats of read elements' ids are left out, as in any kept content.
-  void keepLaneSetExtras(ElementRecord& process, std::uint32_t laneSet) {
+  // What a process's first lane set, or a lane's first child lane set, holds besides its lanes (a
+  // name, documentation, extensions) is kept with the process or lane as a laneSet or
+  // childLaneSet fragment, which saving writes as the lane set itself. Lanes, read or not, and
+  // repeats of read elements' ids are left out, as in any kept content.
+  void keepLaneSetExtras(ElementRecord& owner, std::uint32_t laneSet) {
     const auto skip = [this, laneSet](std::uint32_t n) {
       if (taken(n)) return true;
       const std::string_view local = tree_.localName(n);
@@ -772,7 +773,7 @@ class Reader {
     extras->text.clear();
     extras->tail.clear();
     if (extras->attrs.empty() && extras->children.empty()) return;
-    process.extraContent.push_back(std::move(*extras));
+    owner.extraContent.push_back(std::move(*extras));
   }
 
   void keepFlowContent(FlowRecord& flow, std::uint32_t node) {

@@ -304,18 +304,12 @@ class BpmnTextWriter {
     xml_.attribute("isExecutable", executable ? std::string_view(*executable) : std::string_view("false"));
     if (record) writeKeptAttributes(xml_, record->attrs, prefixes_, "isExecutable");
     xml_.text += ">\n";
-    const XmlFragment* laneSetExtras = record ? laneSetExtrasOf(*record) : nullptr;
+    const XmlFragment* laneSetExtras = record ? laneSetExtrasOf(*record, "laneSet") : nullptr;
     writeLaneSet(p, record, laneSetExtras);
     const std::size_t blockStart = xml_.text.size();
     writeFlowElements(p);
     writeTopLevelFlows(p);
-    if (record && !laneSetExtras) writeFragments(record->extraContent, 2);
-    if (laneSetExtras) {
-      XmlFragments others;
-      for (const XmlFragment& fragment : record->extraContent)
-        if (&fragment != laneSetExtras) others.push_back(fragment);
-      writeFragments(others, 2);
-    }
+    if (record) writeFragmentsBut(record->extraContent, laneSetExtras, 2);
     closeBlock(blockStart);
     xml_.endTag(1, "bpmn:process");
   }
@@ -458,14 +452,39 @@ class BpmnTextWriter {
 
   // ----- lanes ---------------------------------------------------------------------------------
 
-  // What the process's lane set held besides its lanes, kept as a laneSet fragment among the
-  // process's content, or null.
-  static const XmlFragment* laneSetExtrasOf(const ElementRecord& process) {
-    for (const XmlFragment& fragment : process.extraContent) {
+  // What the lane set of a process (`laneSet`) or of a lane (`childLaneSet`) held besides its
+  // lanes, kept as a fragment of that name among the owner's content, or null.
+  static const XmlFragment* laneSetExtrasOf(const ElementRecord& owner, std::string_view setName) {
+    for (const XmlFragment& fragment : owner.extraContent) {
       const std::string_view name = fragment.name;
-      if (name.substr(name.find(':') + 1) == "laneSet") return &fragment;
+      if (name.substr(name.find(':') + 1) == setName) return &fragment;
     }
     return nullptr;
+  }
+
+  // The fragments but one (which is written elsewhere; null writes them all).
+  void writeFragmentsBut(const XmlFragments& fragments, const XmlFragment* but, int level) {
+    if (!but) {
+      writeFragments(fragments, level);
+      return;
+    }
+    XmlFragments others;
+    for (const XmlFragment& fragment : fragments)
+      if (&fragment != but) others.push_back(fragment);
+    writeFragments(others, level);
+  }
+
+  // A lane set's start tag with the attributes it held besides its id, and what it held besides
+  // its lanes.
+  void startLaneSet(int level, std::string_view tag, std::string_view id, const XmlFragment* extras) {
+    xml_.startTag(level, tag);
+    xml_.attribute("id", id);
+    if (extras)
+      for (const auto& [name, value] : extras->attrs)
+        if (name != "id" && name != "xmlns" && !name.starts_with("xmlns:") && prefixes_.canWrite(name, true))
+          xml_.attribute(name, value);
+    xml_.text += ">\n";
+    if (extras) writeFragments(extras->children, level + 1);
   }
 
   // The process's lanes in its lane set, with what the set held besides them (its name, its
@@ -474,25 +493,22 @@ class BpmnTextWriter {
   void writeLaneSet(std::size_t process, const ElementRecord* record, const XmlFragment* extras) {
     const std::vector<std::size_t>& roots = lanesOf_[process];
     if (roots.empty() && !extras) return;
-    xml_.startTag(2, "bpmn:laneSet");
+    std::string id;
     if (record && !record->laneSetId.empty()) {
-      xml_.attribute("id", record->laneSetId);
+      id = record->laneSetId;
     } else if (unnamedLaneSets_++ == 0) {
-      xml_.attribute("id", kWriterLaneSetId);
+      id = kWriterLaneSetId;
     } else {
-      xml_.attribute("id", std::string(kWriterLaneSetId) + "_" + std::to_string(unnamedLaneSets_));
+      id = std::string(kWriterLaneSetId) + "_" + std::to_string(unnamedLaneSets_);
     }
-    if (extras)
-      for (const auto& [name, value] : extras->attrs)
-        if (name != "id" && name != "xmlns" && !name.starts_with("xmlns:") && prefixes_.canWrite(name, true))
-          xml_.attribute(name, value);
-    xml_.text += ">\n";
-    if (extras) writeFragments(extras->children, 3);
+    startLaneSet(2, "bpmn:laneSet", id, extras);
     for (std::size_t root : roots) writeLaneTree(root, 3);
     xml_.endTag(2, "bpmn:laneSet");
   }
 
-  // One lane and every lane below it, without recursion (lane nesting may be arbitrarily deep).
+  // One lane and every lane below it, without recursion (lane nesting may be arbitrarily deep). A
+  // lane's child lane set keeps the id it was read with, and what it held besides its lanes; such
+  // a set is written even when no lanes are left in it.
   void writeLaneTree(std::size_t root, int rootLevel) {
     struct OpenLane {
       std::size_t lane;
@@ -513,14 +529,14 @@ class BpmnTextWriter {
       }
       xml_.text += '\n';
       for (const std::string& ref : lane.laneRefs) xml_.textLine(level + 1, "bpmn:flowNodeRef", ref);
-      if (childLanesOf_[index].empty()) {
+      const XmlFragment* extras = laneSetExtrasOf(lane, "childLaneSet");
+      if (childLanesOf_[index].empty() && !extras) {
         writeFragments(lane.extraContent, level + 1);
         xml_.endTag(level, "bpmn:lane");
         return;
       }
-      xml_.startTag(level + 1, "bpmn:childLaneSet");
-      xml_.attribute("id", lane.id + "_childLaneSet");
-      xml_.text += ">\n";
+      startLaneSet(level + 1, "bpmn:childLaneSet", lane.laneSetId.empty() ? lane.id + "_childLaneSet" : lane.laneSetId,
+                   extras);
       open.push_back({index, level});
     };
     begin(root, rootLevel);
@@ -533,7 +549,8 @@ class BpmnTextWriter {
         continue;
       }
       xml_.endTag(top.level + 1, "bpmn:childLaneSet");
-      writeFragments(model_.elements[top.lane].extraContent, top.level + 1);
+      const ElementRecord& lane = model_.elements[top.lane];
+      writeFragmentsBut(lane.extraContent, laneSetExtrasOf(lane, "childLaneSet"), top.level + 1);
       xml_.endTag(top.level, "bpmn:lane");
       open.pop_back();
     }

@@ -99,7 +99,7 @@ struct ElementRecord {
   // The process or collaboration the element stood in when read (the nearest one around it);
   // empty for elements made in the editor.
   std::string containerId;
-  // Processes: the id of their lane set as read.
+  // Processes: the id of their lane set as read; lanes: that of their child lane set.
   std::string laneSetId;
   // An element of a kind the editor keeps where the file defined it (a data input inside an
   // input/output specification, a message among the definitions): its XML stays in the kept

@@ -187,6 +187,24 @@ std::vector<KeptCase> keptCases() {
         "        <ext:owner team=\"ops\" />\n"
         "      </bpmn:extensionElements>\n"
         "      <bpmn:lane id=\"L\" name=\"Sales\">\n"}},
+      {"a child lane set keeps its id, name, documentation and extensions, with or without lanes",
+       document("<process id=\"P\"><laneSet id=\"LS\"><lane id=\"L\" name=\"Team\"><flowNodeRef>T</flowNodeRef>"
+                "<childLaneSet id=\"CLS\" name=\"Roles\" ext:kind=\"org\"><documentation>Who</documentation>"
+                "<extensionElements><ext:owner team=\"ops\"/></extensionElements>"
+                "<lane id=\"L1\"><flowNodeRef>T</flowNodeRef>"
+                "<childLaneSet id=\"Later\"><documentation>Not split yet</documentation></childLaneSet></lane>"
+                "</childLaneSet></lane></laneSet><task id=\"T\"/></process>",
+                shape("L", 0, 0, 600, 200) + shape("L1", 30, 0, 570, 200) + shape("T", 100, 50),
+                "xmlns:ext=\"http://example.com/ext\""),
+       {"        <bpmn:childLaneSet id=\"CLS\" name=\"Roles\" ext:kind=\"org\">\n"
+        "          <bpmn:documentation>Who</bpmn:documentation>\n"
+        "          <bpmn:extensionElements>\n"
+        "            <ext:owner team=\"ops\" />\n"
+        "          </bpmn:extensionElements>\n"
+        "          <bpmn:lane id=\"L1\">\n",
+        "            <bpmn:childLaneSet id=\"Later\">\n"
+        "              <bpmn:documentation>Not split yet</bpmn:documentation>\n"
+        "            </bpmn:childLaneSet>\n"}},
       {"line breaks and tabs inside attribute values",
        document("<process id=\"P\"><exclusiveGateway id=\"G\" name=\"Gateway&#10;(Split&#9;Flow)\"/></process>",
                 shape("G", 0, 0, 50, 50)),

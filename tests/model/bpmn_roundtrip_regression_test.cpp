@@ -335,7 +335,8 @@ TEST(BpmnRoundTripRegression, RepeatOfAStandInsIdOnAKeptElementIsPassedOver) {
 }
 
 // A shape drawing an element written inside a lane set beside its lanes. Saving writes only the
-// lanes of such a set (a process keeps the rest of its first lane set), so the element that
+// lanes of such a set (a process keeps the rest of its first lane set, a lane that of its first
+// child lane set), so the element that
 // stood in for the shape was gone on the next reading, and a task was made for the shape
 // instead. Such an element stands in for no shape: the task is made at once. So does one inside
 // an element that repeats a read element's id, which is not saved either.
@@ -347,8 +348,11 @@ TEST(BpmnRoundTripRegression, ElementSavingLeavesOutStandsInForNoShape) {
   };
   const Case cases[] = {
       {"<laneSet><lane id=\"L\"/></laneSet><laneSet><lane id=\"L2\"/><message id=\"q\"/></laneSet>", "task"},
-      {"<laneSet><lane id=\"L\"><childLaneSet><lane id=\"L2\"/><message id=\"q\"/></childLaneSet></lane></laneSet>",
+      {"<laneSet><lane id=\"L\"><childLaneSet/><childLaneSet><lane id=\"L2\"/><message id=\"q\"/></childLaneSet>"
+       "</lane></laneSet>",
        "task"},
+      {"<laneSet><lane id=\"L\"><childLaneSet><lane id=\"L2\"/><message id=\"q\"/></childLaneSet></lane></laneSet>",
+       "message"},
       {"<laneSet><lane id=\"L\"/><message id=\"q\"/></laneSet>", "message"},
       // Inside a collaboration that repeats another's id, which is not read and not saved.
       {"", "task",
