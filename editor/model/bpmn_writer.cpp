@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -21,6 +22,55 @@ constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 
 bool isSubprocessType(std::string_view type) { return type == "subProcess" || type == "transaction"; }
+
+// Where a kept child element goes among the children the writer writes itself, so that a saved
+// element lists its children in the order the BPMN schema gives them.
+enum class KeptSlot {
+  Leading,             // what every element may hold before its own children: documentation, extensions
+  BeforeAssociations,  // an activity's or event's data interface, after its incoming and outgoing flows
+  BeforeDefinitions,   // an event's data sets, an activity's performers and loop, before a subprocess's children
+  Rest,
+};
+
+KeptSlot keptSlot(const XmlFragment& fragment) {
+  static const std::unordered_map<std::string_view, KeptSlot> slots = {
+      {"documentation", KeptSlot::Leading},
+      {"extensionElements", KeptSlot::Leading},
+      {"auditing", KeptSlot::Leading},
+      {"monitoring", KeptSlot::Leading},
+      {"categoryValueRef", KeptSlot::Leading},
+      {"ioSpecification", KeptSlot::BeforeAssociations},
+      {"property", KeptSlot::BeforeAssociations},
+      {"dataInput", KeptSlot::BeforeAssociations},
+      {"dataOutput", KeptSlot::BeforeAssociations},
+      {"inputSet", KeptSlot::BeforeDefinitions},
+      {"outputSet", KeptSlot::BeforeDefinitions},
+      {"resourceRole", KeptSlot::BeforeDefinitions},
+      {"performer", KeptSlot::BeforeDefinitions},
+      {"humanPerformer", KeptSlot::BeforeDefinitions},
+      {"potentialOwner", KeptSlot::BeforeDefinitions},
+      {"standardLoopCharacteristics", KeptSlot::BeforeDefinitions},
+      {"multiInstanceLoopCharacteristics", KeptSlot::BeforeDefinitions},
+  };
+  const std::string_view name = fragment.name;
+  if (!name.starts_with("bpmn:")) return KeptSlot::Rest;
+  const auto it = slots.find(name.substr(5));
+  return it == slots.end() ? KeptSlot::Rest : it->second;
+}
+
+bool isLeading(const XmlFragment& fragment) { return keptSlot(fragment) == KeptSlot::Leading; }
+
+// What a process holds before its lane set: the leading children and its data interface.
+bool isProcessHead(const XmlFragment& fragment) {
+  if (isLeading(fragment)) return true;
+  const std::string_view name = fragment.name;
+  return name == "bpmn:supportedInterfaceRef" || name == "bpmn:ioSpecification" || name == "bpmn:ioBinding" ||
+         name == "bpmn:property";
+}
+
+bool isRootHead(const XmlFragment& fragment) {
+  return fragment.name == "bpmn:import" || fragment.name == "bpmn:extension";
+}
 
 // Pools, lanes, processes and collaborations are written in their own places, never as flow
 // elements.
@@ -70,11 +120,15 @@ class BpmnTextWriter {
     xml_.text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     writeDefinitionsStart();
 
+    // Imports and extensions come first, relationships after the diagrams.
+    const auto isRelationship = [](const XmlFragment& f) { return f.name == "bpmn:relationship"; };
+    writeFragmentsIf(model_.rootContent, 1, isRootHead);
     for (std::size_t c = 0; c < collaborations_.size(); ++c) writeCollaboration(c);
     for (std::size_t p = 0; p < processes_.size(); ++p) writeProcess(p);
 
-    writeFragments(model_.rootContent, 1);
+    writeFragmentsIf(model_.rootContent, 1, [&](const XmlFragment& f) { return !isRootHead(f) && !isRelationship(f); });
     writeDiagrams();
+    writeFragmentsIf(model_.rootContent, 1, isRelationship);
     xml_.text += "</bpmn:definitions>\n";
     return std::move(xml_.text);
   }
@@ -184,9 +238,10 @@ class BpmnTextWriter {
     if (record) writeNameAndKept(*record);
     xml_.text += ">\n";
     const std::size_t blockStart = xml_.text.size();
+    if (record) writeFragmentsIf(record->extraContent, 2, isLeading);
     writeParticipants(c);
     writeMessageFlows(c);
-    if (record) writeFragments(record->extraContent, 2);
+    if (record) writeFragmentsIf(record->extraContent, 2, [](const XmlFragment& f) { return !isLeading(f); });
     closeBlock(blockStart);
     xml_.endTag(1, "bpmn:collaboration");
   }
@@ -304,13 +359,21 @@ class BpmnTextWriter {
     xml_.attribute("isExecutable", executable ? std::string_view(*executable) : std::string_view("false"));
     if (record) writeKeptAttributes(xml_, record->attrs, prefixes_, "isExecutable");
     xml_.text += ">\n";
+    const std::size_t headStart = xml_.text.size();
     const XmlFragment* laneSetExtras = record ? laneSetExtrasOf(*record, "laneSet") : nullptr;
+    if (record) {
+      writeFragmentsIf(record->extraContent, 2, isLeading);
+      writeFragmentsIf(record->extraContent, 2, [](const XmlFragment& f) { return !isLeading(f) && isProcessHead(f); });
+    }
+    const bool wroteHead = xml_.text.size() != headStart;
     writeLaneSet(p, record, laneSetExtras);
     const std::size_t blockStart = xml_.text.size();
     writeFlowElements(p);
     writeTopLevelFlows(p);
-    if (record) writeFragmentsBut(record->extraContent, laneSetExtras, 2);
-    closeBlock(blockStart);
+    if (record)
+      writeFragmentsIf(record->extraContent, 2,
+                       [&](const XmlFragment& f) { return &f != laneSetExtras && !isProcessHead(f); });
+    if (!wroteHead) closeBlock(blockStart);
     xml_.endTag(1, "bpmn:process");
   }
 
@@ -323,6 +386,15 @@ class BpmnTextWriter {
 
   void writeFragments(const XmlFragments& fragments, int level) {
     if (!fragments.empty()) writeKeptFragments(xml_, fragments, level, prefixes_, keptNames_);
+  }
+
+  // Those of the fragments that `which` accepts, in their order.
+  void writeFragmentsIf(const XmlFragments& fragments, int level, const std::function<bool(const XmlFragment&)>& which) {
+    if (!fragments.empty()) writeKeptFragments(xml_, fragments, level, prefixes_, keptNames_, which);
+  }
+
+  void writeFragmentsInSlot(const XmlFragments& fragments, int level, KeptSlot slot) {
+    writeFragmentsIf(fragments, level, [slot](const XmlFragment& f) { return keptSlot(f) == slot; });
   }
 
   // `name` when set, then the attributes kept as read.
@@ -354,7 +426,7 @@ class BpmnTextWriter {
   // Ends an element whose start tag ("...>\n") ends at contentStart: an end tag after its child
   // lines, or, without any, the start tag turned into a self-closing one.
   void finishElement(const ElementRecord& e, int level, std::size_t contentStart) {
-    writeFragments(e.extraContent, level + 1);
+    writeFragmentsInSlot(e.extraContent, level + 1, KeptSlot::Rest);
     if (xml_.text.size() == contentStart) {
       xml_.text.resize(contentStart - 2);
       xml_.text += " />\n";
@@ -462,18 +534,6 @@ class BpmnTextWriter {
     return nullptr;
   }
 
-  // The fragments but one (which is written elsewhere; null writes them all).
-  void writeFragmentsBut(const XmlFragments& fragments, const XmlFragment* but, int level) {
-    if (!but) {
-      writeFragments(fragments, level);
-      return;
-    }
-    XmlFragments others;
-    for (const XmlFragment& fragment : fragments)
-      if (&fragment != but) others.push_back(fragment);
-    writeFragments(others, level);
-  }
-
   // A lane set's start tag with the attributes it held besides its id, and what it held besides
   // its lanes.
   void startLaneSet(int level, std::string_view tag, std::string_view id, const XmlFragment* extras) {
@@ -528,10 +588,11 @@ class BpmnTextWriter {
         return;
       }
       xml_.text += '\n';
+      writeFragmentsIf(lane.extraContent, level + 1, isLeading);
       for (const std::string& ref : lane.laneRefs) xml_.textLine(level + 1, "bpmn:flowNodeRef", ref);
       const XmlFragment* extras = laneSetExtrasOf(lane, "childLaneSet");
       if (childLanesOf_[index].empty() && !extras) {
-        writeFragments(lane.extraContent, level + 1);
+        writeFragmentsIf(lane.extraContent, level + 1, [](const XmlFragment& f) { return !isLeading(f); });
         xml_.endTag(level, "bpmn:lane");
         return;
       }
@@ -550,7 +611,9 @@ class BpmnTextWriter {
       }
       xml_.endTag(top.level + 1, "bpmn:childLaneSet");
       const ElementRecord& lane = model_.elements[top.lane];
-      writeFragmentsBut(lane.extraContent, laneSetExtrasOf(lane, "childLaneSet"), top.level + 1);
+      const XmlFragment* extras = laneSetExtrasOf(lane, "childLaneSet");
+      writeFragmentsIf(lane.extraContent, top.level + 1,
+                       [extras](const XmlFragment& f) { return &f != extras && !isLeading(f); });
       xml_.endTag(top.level, "bpmn:lane");
       open.pop_back();
     }
@@ -609,14 +672,17 @@ class BpmnTextWriter {
     elementAttributes(e);
     xml_.text += ">\n";
     const std::size_t contentStart = xml_.text.size();
+    writeFragmentsInSlot(e.extraContent, level + 1, KeptSlot::Leading);
     for (const std::string& id : e.incoming) xml_.textLine(level + 1, "bpmn:incoming", id);
     for (const std::string& id : e.outgoing) xml_.textLine(level + 1, "bpmn:outgoing", id);
-    writeEventDefinitions(e, level + 1);
+    writeFragmentsInSlot(e.extraContent, level + 1, KeptSlot::BeforeAssociations);
     for (std::size_t f : ownedAssociations_[index]) {
       writeDataAssociation(model_.flows[f], level + 1);
       edgeOrder_.push_back(f);
       flowWritten_[f] = true;
     }
+    writeFragmentsInSlot(e.extraContent, level + 1, KeptSlot::BeforeDefinitions);
+    writeEventDefinitions(e, level + 1);
     if (isSubprocessType(e.type)) {
       open.push_back({index, level, contentStart, childrenForWriting(index)});
       return;
@@ -651,8 +717,9 @@ class BpmnTextWriter {
       return;
     }
     xml_.text += ">\n";
+    writeFragmentsIf(e.extraContent, level + 1, isLeading);
     if (!text.empty()) xml_.textLine(level + 1, "bpmn:text", text);
-    writeFragments(e.extraContent, level + 1);
+    writeFragmentsIf(e.extraContent, level + 1, [](const XmlFragment& f) { return !isLeading(f); });
     xml_.endTag(level, "bpmn:textAnnotation");
   }
 
@@ -679,6 +746,7 @@ class BpmnTextWriter {
     xml_.attribute("id", flow.id);
     writeKeptAttributes(xml_, flow.attrs, prefixes_);
     xml_.text += ">\n";
+    writeFragmentsIf(flow.extraContent, level + 1, isLeading);
     if (input) {
       xml_.textLine(level + 1, "bpmn:sourceRef", flow.sourceRef);
       if (!flow.ownerEndRef.empty()) xml_.textLine(level + 1, "bpmn:targetRef", flow.ownerEndRef);
@@ -686,7 +754,7 @@ class BpmnTextWriter {
       if (!flow.ownerEndRef.empty()) xml_.textLine(level + 1, "bpmn:sourceRef", flow.ownerEndRef);
       xml_.textLine(level + 1, "bpmn:targetRef", flow.targetRef);
     }
-    writeFragments(flow.extraContent, level + 1);
+    writeFragmentsIf(flow.extraContent, level + 1, [](const XmlFragment& f) { return !isLeading(f); });
     xml_.endTag(level, tag);
   }
 

@@ -160,4 +160,12 @@ void writeKeptFragments(XmlLineWriter& xml, const XmlFragments& fragments, int l
   for (const XmlFragment& fragment : fragments) writer.block(fragment, level);
 }
 
+void writeKeptFragments(XmlLineWriter& xml, const XmlFragments& fragments, int level, const DeclaredPrefixes& prefixes,
+                        const std::unordered_map<std::string_view, KeptName>& names,
+                        const std::function<bool(const XmlFragment&)>& which) {
+  FragmentWriter writer(xml, prefixes, names);
+  for (const XmlFragment& fragment : fragments)
+    if (which(fragment)) writer.block(fragment, level);
+}
+
 }  // namespace varno

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,5 +45,9 @@ struct KeptName {
 // element keeps its own.
 void writeKeptFragments(XmlLineWriter& xml, const XmlFragments& fragments, int level, const DeclaredPrefixes& prefixes,
                         const std::unordered_map<std::string_view, KeptName>& names);
+// The same for those of the fragments that `which` accepts, in their order.
+void writeKeptFragments(XmlLineWriter& xml, const XmlFragments& fragments, int level, const DeclaredPrefixes& prefixes,
+                        const std::unordered_map<std::string_view, KeptName>& names,
+                        const std::function<bool(const XmlFragment&)>& which);
 
 }  // namespace varno

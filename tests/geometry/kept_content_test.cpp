@@ -139,13 +139,14 @@ std::vector<KeptCase> keptCases() {
        {"xmlns:ext=\"http://example.com/ext\"", "<bpmn:task id=\"T1\" ext:owner=\"ops\">",
         "<bpmn:documentation>Line one\nline two</bpmn:documentation>",
         "<bpmn:conditionExpression xsi:type=\"tFormalExpression\">amount &gt; 10</bpmn:conditionExpression>",
+        "<bpmn:process id=\"P\" isExecutable=\"false\">\n"
         "    <bpmn:documentation>Main flow</bpmn:documentation>\n"
         "    <bpmn:extensionElements>\n"
         "      <ext:props>\n"
         "        <ext:prop key=\"a\" value=\"1\" />\n"
         "      </ext:props>\n"
         "    </bpmn:extensionElements>\n"
-        "  </bpmn:process>"}},
+        "    <bpmn:task id=\"T1\""}},
       {"data inputs and outputs drawn in the diagram",
        document("<process id=\"P\"><ioSpecification id=\"IO\">"
                 "<dataInput id=\"In\" name=\"Order\"/><dataOutput id=\"Out\" name=\"Invoice\"/>"

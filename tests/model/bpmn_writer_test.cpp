@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "editor/model/bpmn_reader.h"
 #include "editor/model/construction.h"
 #include "editor/model/element_helpers.h"
 #include "base/xml_writing.h"
@@ -485,6 +488,55 @@ TEST(BpmnWriter, DiagramPartFollowsTheOrderOfTheSemanticPart) {
   EXPECT_EQ(edges, (std::vector<std::string>{"Msg", "In", "Flow_top", "Unowned"}));
   EXPECT_THAT(processBlock(xml), Not(HasSubstr("Unowned")))
       << "a data association needs an owner to be written";
+}
+
+// Other tools validate saved files against the BPMN schema, which fixes the order of an
+// element's children: kept children go among those the writer writes in that order, wherever
+// the file had them.
+TEST(BpmnWriter, KeptChildrenStandWhereTheSchemaPutsThem) {
+  constexpr std::string_view kInput =
+      "<definitions xmlns=\"http://www.omg.org/spec/BPMN/20100524/MODEL\" xmlns:ext=\"http://example.com/ext\" "
+      "id=\"d\" targetNamespace=\"t\"><message id=\"M\"/>"
+      "<import importType=\"http://www.w3.org/2001/XMLSchema\" location=\"types.xsd\" namespace=\"http://t\"/>"
+      "<process id=\"P\"><laneSet id=\"LS\"><lane id=\"L\"><flowNodeRef>S</flowNodeRef>"
+      "<documentation>Lane</documentation></lane></laneSet>"
+      "<startEvent id=\"S\"><outgoing>F1</outgoing><messageEventDefinition id=\"MD\" messageRef=\"M\"/>"
+      "<dataOutputAssociation id=\"SA\"><targetRef>DOR</targetRef></dataOutputAssociation><outputSet/>"
+      "<documentation>Go</documentation></startEvent>"
+      "<subProcess id=\"SP\"><incoming>F1</incoming><task id=\"In\"/>"
+      "<multiInstanceLoopCharacteristics isSequential=\"true\"/><extensionElements><ext:x/></extensionElements>"
+      "</subProcess>"
+      "<task id=\"T\"><dataInputAssociation id=\"TA\"><sourceRef>DOR</sourceRef><targetRef>TI</targetRef>"
+      "</dataInputAssociation><ioSpecification><dataInput id=\"TI\"/><inputSet><dataInputRefs>TI</dataInputRefs>"
+      "</inputSet><outputSet/></ioSpecification><documentation>Task</documentation></task>"
+      "<dataObjectReference id=\"DOR\" dataObjectRef=\"DO\"/><dataObject id=\"DO\"/>"
+      "<sequenceFlow id=\"F1\" sourceRef=\"S\" targetRef=\"SP\"/>"
+      "<property id=\"PP\" name=\"total\"/><documentation>Proc</documentation></process>"
+      "<collaboration id=\"C\"><participant id=\"Pa\" processRef=\"P\"/><documentation>Collab</documentation>"
+      "</collaboration></definitions>";
+  const std::string written = writeBpmn(readBpmnDocument(kInput));
+  // Each list in the order the schema gives.
+  const std::vector<std::vector<std::string_view>> orders = {
+      {"<bpmn:import ", "<bpmn:collaboration ", "<bpmn:process ", "<bpmn:message "},
+      {"<bpmn:documentation>Collab", "<bpmn:participant "},
+      {"<bpmn:documentation>Proc", "<bpmn:property id=\"PP\"", "<bpmn:laneSet ", "<bpmn:startEvent "},
+      {"<bpmn:documentation>Lane", "<bpmn:flowNodeRef>S"},
+      {"<bpmn:documentation>Go", "<bpmn:outgoing>F1", "<bpmn:dataOutputAssociation ", "<bpmn:outputSet />",
+       "<bpmn:messageEventDefinition "},
+      {"<bpmn:documentation>Task", "<bpmn:ioSpecification>", "<bpmn:dataInputAssociation "},
+      {"<bpmn:extensionElements>", "<bpmn:incoming>F1", "<bpmn:multiInstanceLoopCharacteristics ",
+       "<bpmn:task id=\"In\""},
+  };
+  for (const auto& order : orders) {
+    std::size_t previous = 0;
+    for (std::string_view piece : order) {
+      const std::size_t at = written.find(piece);
+      ASSERT_NE(at, std::string::npos) << piece << "\n" << written;
+      EXPECT_GT(at, previous) << piece << " comes too early\n" << written;
+      previous = at;
+    }
+  }
+  EXPECT_EQ(writeBpmn(readBpmnDocument(written)), written);
 }
 
 TEST(BpmnWriter, EmptySubprocessIsSelfClosing) {
