@@ -4,10 +4,13 @@
 #include <utility>
 
 #include "base/scope_exit.h"
+#include "editor/export/export_command.h"
 #include "editor/geometry/bpmn_export.h"
 #include "editor/geometry/bpmn_import.h"
 #include "editor/model/import_checks.h"
 #include "editor/model/new_document.h"
+#include "editor/overlays/command_dock.h"
+#include "host/read_document.h"
 #include "shell/error_text.h"
 #include "shell/texts.h"
 
@@ -19,6 +22,31 @@ std::optional<std::string> presentText(const std::string& text) {
   if (text.empty()) return std::nullopt;
   return text;
 }
+
+// Hands the editor's export data to the host's export dialog, which checks the target and writes
+// the file; remembers what the host answered for the status line.
+class HostExportTarget : public DownloadFacility {
+ public:
+  explicit HostExportTarget(HostApi& host) : host_(host) {}
+
+  std::optional<ExportStepFailure> download(std::string_view fileName, std::string_view mediaType,
+                                            std::string_view data) override {
+    if (mediaType == "image/png") {
+      answer = host_.export_png_dialog(std::vector<std::uint8_t>(data.begin(), data.end()), fileName);
+    } else {
+      answer = host_.export_svg_dialog(data, fileName);
+    }
+    if (!*answer) return ExportStepFailure{.error = answer->error()};
+    if (!**answer) return ExportStepFailure{.cancelled = true};
+    return std::nullopt;
+  }
+
+  // The host's answer; none when the export failed before reaching it.
+  std::optional<Result<std::optional<ExportedFile>>> answer;
+
+ private:
+  HostApi& host_;
+};
 
 }  // namespace
 
@@ -97,6 +125,7 @@ void DocumentController::replaceDocument(std::string_view xml, DocumentState nex
   const std::string keptForm = modeler_->saveXML().xml;
   const std::string keptSavedXml = savedXml_;
   const DocumentState keptState = state_;
+  const std::optional<HistorySnapshot> keptSavedContent = savedContent_;
 
   suppressDirtyTracking_ = true;
   const ScopeExit clearSuppression([this] { suppressDirtyTracking_ = false; });
@@ -109,6 +138,7 @@ void DocumentController::replaceDocument(std::string_view xml, DocumentState nex
     }
     modeler_->canvas().zoom(kFitViewport);
     savedXml_ = modeler_->saveXML().xml;
+    rememberSavedContent();
     next.dirty = false;
     state_ = std::move(next);
     ui_.setDocumentState(state_);
@@ -122,6 +152,9 @@ void DocumentController::replaceDocument(std::string_view xml, DocumentState nex
       }
     }
     savedXml_ = keptSavedXml;
+    savedContent_ = keptSavedContent;
+    // The document read again from its own form is the saved one when it was clean.
+    if (!keptForm.empty() && !keptState.dirty) rememberSavedContent();
     state_ = keptState;
     ui_.setDocumentState(state_);
     throw;
@@ -134,16 +167,24 @@ std::unique_ptr<DiagramModel> DocumentController::validateImportWithoutReplacing
   ReadBpmnOptions read;
   read.checked = true;
   auto model = std::make_unique<DiagramModel>(readBpmn(xml, read));
-  static_cast<void>(routeAndWriteBpmn(*model));
+  // The written form can be longer than the text read (markup characters written as references,
+  // indentation, written defaults): a document the host would refuse to save is not opened, so
+  // that whatever opens can be saved.
+  if (routeAndWriteBpmn(*model).size() > kMaxDocumentBytes) {
+    throw std::runtime_error(std::string(shell_text::kOpenWouldPassSaveLimit));
+  }
   return model;
 }
 
 bool DocumentController::save() {
+  if (!applyOpenEditors()) return false;
   if (!state_.grantId || state_.readOnly) return saveAs();
   try {
     const std::string text = modeler_->saveXML().xml;
+    const std::optional<HistorySnapshot> content = modeler_->currentSnapshot();
     Result<SavedDocument> saved = host_.save_document(*state_.grantId, text);
     if (!saved) return saveFailed(saved.error());
+    savedContent_ = content;
     applySavedSnapshot(*saved, text);
     status(shell_text::savedStatus(saved->displayName), StatusTone::Success);
     return true;
@@ -153,8 +194,10 @@ bool DocumentController::save() {
 }
 
 bool DocumentController::saveAs() {
+  if (!applyOpenEditors()) return false;
   try {
     const std::string text = modeler_->saveXML().xml;
+    const std::optional<HistorySnapshot> content = modeler_->currentSnapshot();
     const std::string suggestedName = suggestedFileStem(state_.displayName) + ".bpmn";
     Result<std::optional<SavedDocument>> saved = host_.save_document_as_dialog(text, suggestedName);
     if (!saved) return saveFailed(saved.error());
@@ -162,6 +205,7 @@ bool DocumentController::saveAs() {
       status(shell_text::kSaveAsCancelled, StatusTone::Neutral);
       return false;
     }
+    savedContent_ = content;
     applySavedSnapshot(**saved, text);
     status(shell_text::savedStatus((*saved)->displayName), StatusTone::Success);
     return true;
@@ -180,9 +224,11 @@ void DocumentController::applySavedSnapshot(const SavedDocument& result, const s
   savedXml_ = savedText;
   bool changedMeanwhile = true;
   try {
-    changedMeanwhile = modeler_->saveXML().xml != savedText;
+    // Changes made while the host was writing stay unsaved.
+    const std::optional<HistorySnapshot> now = modeler_->currentSnapshot();
+    changedMeanwhile = !now || !savedContent_ || !(*now == *savedContent_);
   } catch (...) {
-    // The file is written; without the current form the document cannot be called clean.
+    // The file is written; without the current content the document cannot be called clean.
   }
   updateState([&](DocumentState& state) {
     state.path = result.path;
@@ -194,6 +240,7 @@ void DocumentController::applySavedSnapshot(const SavedDocument& result, const s
 }
 
 bool DocumentController::exportSvg() {
+  if (!applyOpenEditors()) return false;
   const std::string suggestedName = suggestedFileStem(state_.displayName) + ".svg";
   try {
     Result<std::string> svg = exporter_.saveSVG(*modeler_);
@@ -208,6 +255,7 @@ bool DocumentController::exportSvg() {
 }
 
 bool DocumentController::exportPng() {
+  if (!applyOpenEditors()) return false;
   const std::string suggestedName = suggestedFileStem(state_.displayName) + ".png";
   try {
     Result<std::string> svg = exporter_.saveSVG(*modeler_);
@@ -223,6 +271,42 @@ bool DocumentController::exportPng() {
   } catch (const std::exception& error) {
     return reportExport(Failure{error.what()}, shell_text::kPngExportCancelled, shell_text::kPngExportFailed);
   }
+}
+
+bool DocumentController::exportFromEditor(std::string_view type, std::string_view baseName) {
+  if (!applyOpenEditors()) return false;
+  const bool png = type == "png";
+  const std::string_view cancelled = png ? shell_text::kPngExportCancelled : shell_text::kSvgExportCancelled;
+  const std::string_view failed = png ? shell_text::kPngExportFailed : shell_text::kSvgExportFailed;
+  HostExportTarget target(host_);
+  std::optional<std::string> producerError;
+  const auto svgText = [this, &producerError] {
+    Result<std::string> svg = exporter_.saveSVG(*modeler_);
+    if (!svg) {
+      producerError = svg.error();
+      throw std::runtime_error(svg.error());
+    }
+    return *svg;
+  };
+  ExportCommandContext context;
+  context.eventBus = &modeler_->eventBus();
+  context.exportFilename = modeler_->exportFilename();
+  context.storeExportFilename = [this](const std::string& name) { modeler_->setExportFilename(name); };
+  context.produceSvg = svgText;
+  context.producePng = [this, &producerError, svgText] {
+    Result<std::vector<std::uint8_t>> bytes = exporter_.renderPngBytes(svgText());
+    if (!bytes) {
+      producerError = bytes.error();
+      throw std::runtime_error(bytes.error());
+    }
+    return *bytes;
+  };
+  context.closeCommandPopover = [this] { closeCommandPopover(*modeler_); };
+  context.download = &target;
+  const bool done = runExport(context, png ? "png" : "svg", {.filename = std::string(baseName)});
+  if (target.answer) return reportExport(*target.answer, cancelled, failed) && done;
+  status(errorText(producerError.value_or(std::string()), failed), StatusTone::Error);
+  return false;
 }
 
 bool DocumentController::reportExport(const Result<std::optional<ExportedFile>>& result,
@@ -242,6 +326,22 @@ bool DocumentController::reportExport(const Result<std::optional<ExportedFile>>&
 // ---- unsaved changes
 
 bool DocumentController::guardBefore(std::string_view action) {
+  // Decided on the document as it is now: with what was just typed, and not on a mark that a
+  // queued check has yet to bring up to date.
+  if (!applyOpenEditors()) return false;
+  refreshDirty();
+  if (state_.dirty) {
+    // Content that differs may still save as the same text (a move smaller than the written
+    // precision): the written form decides.
+    try {
+      if (!savedXml_.empty() && modeler_->saveXML().xml == savedXml_) {
+        rememberSavedContent();
+        updateState([](DocumentState& state) { state.dirty = false; });
+      }
+    } catch (...) {
+      // A form that cannot be taken leaves the document unsaved.
+    }
+  }
   if (!state_.dirty) return true;
   switch (ui_.requestDirtyDecision(state_.displayName, action)) {
     case DirtyDecision::Discard:
@@ -266,16 +366,32 @@ void DocumentController::scheduleDirtyCheck() {
 
 void DocumentController::runDirtyCheck(std::uint64_t revision) {
   if (revision != dirtyCheckRevision_ || suppressDirtyTracking_) return;
+  refreshDirty();
+}
+
+void DocumentController::refreshDirty() {
+  if (suppressDirtyTracking_) return;
   bool dirty = true;
   try {
-    const std::string form = modeler_->saveXML().xml;
-    if (revision != dirtyCheckRevision_) return;
-    dirty = form != savedXml_;
+    const std::optional<HistorySnapshot> now = modeler_->currentSnapshot();
+    dirty = !now || !savedContent_ || !(*now == *savedContent_);
   } catch (...) {
-    // A document whose form cannot be taken counts as changed.
+    // A document whose content cannot be taken counts as changed.
   }
-  updateState([dirty](DocumentState& state) { state.dirty = dirty; });
+  if (dirty != state_.dirty) updateState([dirty](DocumentState& state) { state.dirty = dirty; });
 }
+
+void DocumentController::rememberSavedContent() {
+  try {
+    savedContent_ = modeler_->currentSnapshot();
+  } catch (...) {
+    savedContent_.reset();  // unknown: the document counts as changed until it is saved
+  }
+}
+
+void DocumentController::setOpenEditorsHandler(std::function<bool()> apply) { applyOpenEditors_ = std::move(apply); }
+
+bool DocumentController::applyOpenEditors() { return !applyOpenEditors_ || applyOpenEditors_(); }
 
 void DocumentController::updateState(const std::function<void(DocumentState&)>& change) {
   change(state_);

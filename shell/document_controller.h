@@ -67,6 +67,15 @@ class DocumentController {
   // Exports the editor's view as SVG / PNG through the host's save dialog.
   bool exportSvg();
   bool exportPng();
+  // The command dock's and the export popover's export of `type` ("svg" or "png"): the same
+  // host dialog, target rules and status line as the command bar's, offering `baseName` (the
+  // popover's field; empty: the editor's export name), and firing the editor's export events.
+  bool exportFromEditor(std::string_view type, std::string_view baseName = {});
+
+  // Applies what is typed into the open inline editors (rename field, link editor) through
+  // `apply`, which answers false when a field refuses its text and stays open with its message.
+  // Every document command, the unsaved-changes question and the close guard apply them first.
+  void setOpenEditorsHandler(std::function<bool()> apply);
 
   // The unsaved-changes question before `action`: true to go on (clean, discarded, or saved).
   bool guardBefore(std::string_view action);
@@ -78,6 +87,9 @@ class DocumentController {
   // (status "busy") or it threw (status "did not complete"). Marks the window busy meanwhile
   // and opens the next handed-over document after the current event.
   bool runExclusive(const std::function<bool()>& operation);
+  // The same for an operation that goes on after it returns (an update install): the runner
+  // stays busy until the operation calls the `done` it is given, or returns false.
+  bool runExclusiveUntilDone(const std::function<bool(std::function<void()> done)>& operation);
   // Runs a document command through the runner; answers its result.
   bool runCommand(DocumentCommand command);
   // Opens the next handed-over document when the shell is ready and idle.
@@ -125,6 +137,15 @@ class DocumentController {
   void replaceDocument(std::string_view xml, DocumentState next);
   void scheduleDirtyCheck();
   void runDirtyCheck(std::uint64_t revision);
+  // Sets the unsaved-changes mark from the document as it is now: clean when its content is
+  // that of the last load or save (cheap: the history's snapshots share what did not change).
+  void refreshDirty();
+  // Notes the document's current content as what was last loaded or saved.
+  void rememberSavedContent();
+  // Applies the open inline editors; false when one refuses its text.
+  bool applyOpenEditors();
+  // Ends the runner's operation: not busy any more, and the next handed-over document opens.
+  void finishOperation();
   void applySavedSnapshot(const SavedDocument& result, const std::string& savedText);
   void updateState(const std::function<void(DocumentState&)>& change);
   bool saveFailed(std::string_view message);
@@ -144,6 +165,9 @@ class DocumentController {
 
   DocumentState state_ = freshDocumentState();
   std::string savedXml_;
+  // The content of the document as last loaded or saved; none when it was never saved.
+  std::optional<HistorySnapshot> savedContent_;
+  std::function<bool()> applyOpenEditors_;
   bool suppressDirtyTracking_ = false;
   std::uint64_t dirtyCheckRevision_ = 0;
 

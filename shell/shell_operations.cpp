@@ -1,6 +1,7 @@
 // The shell around the document controller: the operation runner, the handover queue, the
 // close guard and the link handler.
 
+#include <memory>
 #include <utility>
 
 #include "shell/document_controller.h"
@@ -22,10 +23,40 @@ bool DocumentController::runExclusive(const std::function<bool()>& operation) {
     status(shell_text::kOperationFailed, StatusTone::Error);
     result = false;
   }
+  finishOperation();
+  return result;
+}
+
+bool DocumentController::runExclusiveUntilDone(const std::function<bool(std::function<void()> done)>& operation) {
+  if (operationActive_) {
+    status(shell_text::kRunnerBusy, StatusTone::Neutral);
+    return false;
+  }
+  operationActive_ = true;
+  ui_.setDocumentBusy(true);
+  // `done` may come at once, later, or never (the program ends first); it counts once.
+  auto pending = std::make_shared<bool>(true);
+  auto done = [this, pending, alive = std::weak_ptr<bool>(alive_)] {
+    const std::shared_ptr<bool> living = alive.lock();
+    if (!living || !*living || !*pending) return;
+    *pending = false;
+    finishOperation();
+  };
+  bool result = false;
+  try {
+    result = operation(done);
+  } catch (...) {
+    status(shell_text::kOperationFailed, StatusTone::Error);
+    result = false;
+  }
+  if (!result) done();
+  return result;
+}
+
+void DocumentController::finishOperation() {
   operationActive_ = false;
   ui_.setDocumentBusy(false);
   post([this] { drainHandoverQueue(); });
-  return result;
 }
 
 bool DocumentController::runCommand(DocumentCommand command) {

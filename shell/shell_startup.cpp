@@ -32,7 +32,7 @@ void bindUpdateButtons(AppUi& ui, DocumentController& controller, const UpdateHo
     if (check) check();
   });
   ui.bind(ui_id::kRestartUpdateButton, [&controller, install = updates.installAndRestart] {
-    if (install) controller.runExclusive(install);
+    if (install) controller.runExclusiveUntilDone(install);
   });
   ui.bind(ui_id::kDismissUpdateButton, [&ui] { ui.hideUpdateReady(); });
 }

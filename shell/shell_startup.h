@@ -11,7 +11,9 @@ namespace varno {
 // What the update controller lends the start-up; an empty function leaves its button idle.
 struct UpdateHooks {
   std::function<void()> checkNow;             // the manual check of `check-update-button`
-  std::function<bool()> installAndRestart;    // `restart-update-button`, run through the runner
+  // `restart-update-button`, run through the runner, which stays busy until the install calls
+  // `done` (a failed install) or the program restarts.
+  std::function<bool(std::function<void()> done)> installAndRestart;
   std::function<void()> startAutomaticCheck;  // started once the shell is up
 };
 

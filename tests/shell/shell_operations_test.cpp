@@ -249,8 +249,9 @@ TEST_F(ShellOperationsTest, StartUpBindsListensLoadsMarksReadyAndShowsTheVersion
   int manualChecks = 0;
   bool restartRan = false;
   UpdateHooks hooks{[&] { ++manualChecks; },
-                    [&] {
+                    [&](std::function<void()> done) {
                       restartRan = controller.operationActive();
+                      done();
                       return true;
                     },
                     [&] { ++automaticChecks; }};

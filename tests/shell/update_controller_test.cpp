@@ -484,7 +484,11 @@ TEST(UpdateControllerInShell, DismissKeepsTheUpdateAndRestartWithUnsavedChangesA
       ui, updater, store, [] { return kNow; },
       [&](int, std::function<void()> task) { timers.push_back(std::move(task)); },
       [&] { return documents.guardBefore(text::kActionRestartToUpdate); });
-  UpdateHooks hooks{[&] { updates.checkForUpdates(); }, [&] { return updates.installAndRestart(); },
+  UpdateHooks hooks{[&] { updates.checkForUpdates(); }, [&](std::function<void()> done) {
+                       return updates.installAndRestart([done](bool restarted) {
+                         if (!restarted) done();
+                       });
+                     },
                     [&] { updates.startAutomaticCheck(); }};
   ASSERT_TRUE(startShell(ui, documents, host, hooks));
   scheduler.runAll();
@@ -522,9 +526,60 @@ TEST(UpdateControllerInShell, DismissKeepsTheUpdateAndRestartWithUnsavedChangesA
   ui.click(std::string(ui_id::kRestartUpdateButton));
   EXPECT_EQ(ui.questions.size(), 2u);
   ASSERT_EQ(updater.installs.size(), 1u);
-  EXPECT_FALSE(documents.operationActive());
+  // Until the restart nothing may be edited that the restart would lose: the runner stays busy.
+  EXPECT_TRUE(documents.operationActive());
+  EXPECT_EQ(ui.busy.back(), true);
+  EXPECT_FALSE(documents.runCommand(DocumentCommand::New));
+  EXPECT_EQ(ui.lastStatus().text, "Đang hoàn tất thao tác hiện tại…");
+  ui.click(std::string(ui_id::kRestartUpdateButton));
+  EXPECT_EQ(updater.installs.size(), 1u) << "one install at a time";
   updater.installs[0].done(std::nullopt);
   EXPECT_EQ(updater.restarts, 1);
+  EXPECT_TRUE(documents.operationActive()) << "the program is ending: the window stays busy";
+}
+
+TEST(UpdateControllerInShell, AFailedInstallFreesTheWindowWithTheDocumentAsItWas) {
+  HostArea area;
+  UpdateUi ui;
+  FakeHost host;
+  FakeExporter exporter;
+  ManualScheduler scheduler;
+  TestController documents{area, ui, host, exporter, scheduler};
+  FakeUpdater updater;
+  FakeStore store;
+  std::vector<std::function<void()>> timers;
+  UpdateController updates(
+      ui, updater, store, [] { return kNow; },
+      [&](int, std::function<void()> task) { timers.push_back(std::move(task)); },
+      [&] { return documents.guardBefore(text::kActionRestartToUpdate); });
+  UpdateHooks hooks{[&] { updates.checkForUpdates(); }, [&](std::function<void()> done) {
+                       return updates.installAndRestart([done](bool restarted) {
+                         if (!restarted) done();
+                       });
+                     },
+                    [&] { updates.startAutomaticCheck(); }};
+  ASSERT_TRUE(startShell(ui, documents, host, hooks));
+  scheduler.runAll();
+  timers.at(0)();
+  updater.checks.at(0)(release(), std::nullopt);
+  updater.downloads.at(0).done(std::string("/tmp/varno-0.2.0.deb"), std::nullopt);
+
+  ShapeDescriptor task;
+  task.type = "task";
+  documents.modeler().modeling().createShape(task, Point{400, 300});
+  scheduler.runAll();
+  const std::string before = documents.modeler().saveXML().xml;
+  ui.decisions = {DirtyDecision::Discard};
+  ui.click(std::string(ui_id::kRestartUpdateButton));
+  ASSERT_EQ(updater.installs.size(), 1u);
+  ASSERT_TRUE(documents.operationActive());
+  updater.installs[0].done(UpdateError{.offline = false, .message = "install refused"});
+  EXPECT_FALSE(documents.operationActive());
+  EXPECT_EQ(ui.busy.back(), false);
+  EXPECT_TRUE(documents.state().dirty) << "the discarded question did not end the document";
+  EXPECT_EQ(documents.modeler().saveXML().xml, before);
+  EXPECT_TRUE(documents.runCommand(DocumentCommand::Save) || !host.saveAsCalls.empty())
+      << "the window works again";
 }
 
 }  // namespace
