@@ -62,6 +62,13 @@ DesktopApp::DesktopApp(DesktopOptions options)
       QFile::copy(":/logo.png", exportAssets_.filePath(QString::fromUtf8(kDefaultLogoSrc.data(),
                                                                          static_cast<qsizetype>(kDefaultLogoSrc.size())))))
     canvas_->setExportBaseDir(exportAssets_.path().toStdString());
+  // The dock's and the popover's exports take the command bar's path: the host's dialog and
+  // target rules, and the status line.
+  canvas_->setExportHandler([this](const std::string& type, const std::string& baseName) {
+    controller_->runExclusive([&] { return controller_->exportFromEditor(type, baseName); });
+  });
+  // What is typed into the rename field or the link editor counts before any document command.
+  controller_->setOpenEditorsHandler([this] { return canvas_->applyOpenEditors(); });
   canvas_->setLinkHandler([this](const std::string& url) { return controller_->openExternalLink(url); });
   window_->setLinkHandler([this](const std::string& url) { controller_->openExternalLink(url); });
   window_->setCloseHandler([this] { return controller_->handleCloseRequest(); });
@@ -116,7 +123,11 @@ bool DesktopApp::start() {
   canvas_->setFocus(Qt::ActiveWindowFocusReason);  // the diagram takes the keys, not a header button
   UpdateHooks hooks;
   hooks.checkNow = [this] { updates_->checkForUpdates(true); };
-  hooks.installAndRestart = [this] { return updates_->installAndRestart(); };
+  hooks.installAndRestart = [this](std::function<void()> done) {
+    return updates_->installAndRestart([done](bool restarted) {
+      if (!restarted) done();
+    });
+  };
   hooks.startAutomaticCheck = [this] { updates_->startAutomaticCheck(); };
   return startShell(window_->ui(), *controller_, *host_, hooks);
 }

@@ -156,6 +156,16 @@ void CanvasWidget::setLinkHandler(std::function<bool(const std::string& url)> ha
 
 void CanvasWidget::setSaveFileChooser(SaveFileChooser* chooser) { chooser_ = chooser; }
 
+void CanvasWidget::setExportHandler(std::function<void(const std::string&, const std::string&)> handler) {
+  exportHandler_ = std::move(handler);
+}
+
+bool CanvasWidget::applyOpenEditors() {
+  const bool applied = inlineEditors_.applyOpenFields();
+  syncWithEditor();
+  return applied;
+}
+
 void CanvasWidget::setExportBaseDir(const std::string& folder) { exportBaseDir_ = folder; }
 
 ExportPopoverWidget* CanvasWidget::exportPopover() const {
@@ -271,8 +281,12 @@ void CanvasWidget::syncOverlays() {
     connect(popover_, &ExportPopoverWidget::rowTriggered, this,
             [this](const QString& value, const QString& text) {
               if (!editor_) return;
-              runExportPopoverRow(*editor_, value.toStdString(), text.toStdString(),
-                                  {chooser_, nullptr, exportBaseDir_});
+              if (exportHandler_ && (value == QLatin1String("export-svg") || value == QLatin1String("export-png"))) {
+                exportHandler_(value == QLatin1String("export-png") ? "png" : "svg", text.toStdString());
+              } else {
+                runExportPopoverRow(*editor_, value.toStdString(), text.toStdString(),
+                                    {chooser_, nullptr, exportBaseDir_});
+              }
               syncWithEditor();
             });
     connect(popover_, &ExportPopoverWidget::closeRequested, this, [this] {
@@ -506,7 +520,11 @@ void CanvasWidget::changeEvent(QEvent* event) {
 
 void CanvasWidget::runDockAction(const QString& action) {
   if (!editor_) return;
-  runCommandDockAction(*editor_, action.toStdString(), {chooser_, nullptr, exportBaseDir_});
+  if (exportHandler_ && (action == QLatin1String("export-svg") || action == QLatin1String("export-png"))) {
+    exportHandler_(action == QLatin1String("export-png") ? "png" : "svg", std::string());
+  } else {
+    runCommandDockAction(*editor_, action.toStdString(), {chooser_, nullptr, exportBaseDir_});
+  }
   syncWithEditor();
 }
 

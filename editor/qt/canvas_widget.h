@@ -59,6 +59,12 @@ class CanvasWidget : public QWidget {
   void setSaveFileChooser(SaveFileChooser* chooser);
   // The folder the editor's logo reference is read from when an export embeds it.
   void setExportBaseDir(const std::string& folder);
+  // Runs the command dock's and the export popover's exports instead of the chooser: `type` is
+  // "svg" or "png", `baseName` the popover's field (empty from the dock).
+  void setExportHandler(std::function<void(const std::string& type, const std::string& baseName)> handler);
+  // Applies what is typed into the open rename field and link editor; false when the link
+  // editor refuses its address and stays open with the refusal.
+  bool applyOpenEditors();
 
   // Brings the picture and the floating controls up to date with the editor. Editor events
   // do this by themselves; call it after changing the editor through calls that fire none
@@ -153,6 +159,7 @@ class CanvasWidget : public QWidget {
   std::function<bool(const std::string&)> linkHandler_;
   SaveFileChooser* chooser_ = nullptr;
   std::string exportBaseDir_;
+  std::function<void(const std::string&, const std::string&)> exportHandler_;
 
   CommandDockWidget* dock_ = nullptr;
   DockPaletteWidget* palette_ = nullptr;

@@ -84,6 +84,10 @@ void InlineEditorsHost::syncRename() {
     QObject::connect(field, &RenameField::cancelRequested, field, [this] {
       if (editor_) editor_->closeRenameEditor(false);
     });
+    // The editor keeps what was typed, so that leaving the level applies it.
+    QObject::connect(field, &QLineEdit::textEdited, field, [this](const QString& text) {
+      if (editor_) editor_->noteRenameText(text.toStdString());
+    });
     rename_ = field;
     renameKey_ = key;
     field->show();
@@ -131,6 +135,20 @@ void InlineEditorsHost::syncLink(const std::vector<Bounds>& avoid) {
   // The event removed meanwhile: the popover stays where it is.
   if (model) link_->apply(*model, false);
   link_->raise();
+}
+
+bool InlineEditorsHost::applyOpenFields() {
+  if (!editor_) return true;
+  if (rename_ && editor_->renameEditor()) editor_->closeRenameEditor(true, rename_->text().toStdString());
+  if (link_ && editor_->linkEditor()) {
+    LinkEditorWidget* shown = link_.data();
+    const LinkEditorClose result = editor_->closeLinkEditor(true, shown->field()->text().toStdString());
+    if (!result.closed) {
+      if (link_ == shown) shown->showError(QString::fromStdString(result.error));
+      return false;
+    }
+  }
+  return true;
 }
 
 void InlineEditorsHost::releaseFocus(QWidget* leaving) {

@@ -37,6 +37,11 @@ class InlineEditorsHost {
   QLineEdit* renameField() const;
   QWidget* linkEditor() const;
 
+  // Hands what is typed into the open fields to the editor, as Enter would: the rename field's
+  // name, then the link editor's address. False when the editor refuses the address: the link
+  // editor then stays open with the refusal shown. The fields go at the next sync.
+  bool applyOpenFields();
+
  private:
   // What the shown rename field was opened for: another state means another field.
   struct RenameKey {

@@ -43,6 +43,13 @@ KeyInput keyInputOf(const QKeyEvent& event) {
   return input;
 }
 
+bool isWindowFileKey(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers mods = event.modifiers();
+  if (!(mods & (Qt::ControlModifier | Qt::MetaModifier)) || (mods & Qt::AltModifier)) return false;
+  const int key = event.key();
+  return key == Qt::Key_N || key == Qt::Key_O || key == Qt::Key_S;
+}
+
 bool isTextInputWidget(const QWidget* widget) {
   // A press in a part of a text input (the line edit of a spin box, the viewport of a text
   // edit) is typed into that input; the search stops at the window.

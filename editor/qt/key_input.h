@@ -18,4 +18,8 @@ KeyInput keyInputOf(const QKeyEvent& event);
 // accessible role is editable text, or a widget inside one of these.
 bool isTextInputWidget(const QWidget* widget);
 
+// True for the window's file keys (Ctrl or Command held, Alt not held, with N, O or S): the
+// editor's own text fields use none of them and let them go on to the window.
+bool isWindowFileKey(const QKeyEvent& event);
+
 }  // namespace varno

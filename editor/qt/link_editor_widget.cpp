@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <cmath>
 
+#include "editor/qt/key_input.h"
 #include "editor/qt/overlay_look.h"
 #include "editor/qt/paint_style.h"
 
@@ -134,6 +135,11 @@ bool LinkEditorWidget::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LinkEditorWidget::keyPressEvent(QKeyEvent* event) {
+  if (isWindowFileKey(*event)) {
+    // Save, Save As, New and Open go on to the window, which applies the address first.
+    event->ignore();
+    return;
+  }
   event->accept();
   if (event->key() == Qt::Key_Escape) {
     emit cancelRequested();

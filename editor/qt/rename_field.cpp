@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "editor/overlays/inline_editors.h"
+#include "editor/qt/key_input.h"
 #include "editor/qt/overlay_look.h"
 #include "editor/qt/paint_style.h"
 
@@ -56,6 +57,11 @@ void RenameField::keyPressEvent(QKeyEvent* event) {
       emit cancelRequested();
       return;
     default:
+      if (isWindowFileKey(*event)) {
+        // Save, Save As, New and Open go on to the window, which applies the field first.
+        event->ignore();
+        return;
+      }
       QLineEdit::keyPressEvent(event);
       // Whatever the field leaves (Backspace in an empty field, keys it does not know) is not
       // the drawing's either.

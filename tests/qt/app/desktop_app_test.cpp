@@ -24,6 +24,7 @@
 #include "editor/core/bpmn_editor.h"
 #include "editor/core/modeling.h"
 #include "editor/qt/canvas_widget.h"
+#include "editor/qt/command_dock_widget.h"
 #include "shell/qt/main_window.h"
 
 namespace varno {
@@ -312,6 +313,130 @@ TEST_F(DesktopAppTest, CutRequestsRemoveTheSelectionAsOneUndoStep) {
       EXPECT_NE(editor.model()->element(kTaskId), nullptr);
     }
   }
+}
+
+// Types `text` into `widget` one character at a time, as a keyboard with Vietnamese letters does
+// (QTest's own key clicks know ASCII only).
+void typeText(QWidget* widget, const QString& text) {
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, c.isLetterOrNumber() && c.unicode() < 128 ? QChar(c).toUpper().unicode() : 0,
+                    Qt::NoModifier, QString(c));
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, QString(c));
+    QApplication::sendEvent(widget, &release);
+  }
+}
+
+// Opens the rename field of the task in the real window and types `name` into it (no Enter).
+QLineEdit* typeIntoRenameField(DesktopApp& app, const QString& name) {
+  app.controller().modeler().openRenameEditor(kTaskId);
+  app.canvas().syncWithEditor();
+  QLineEdit* field = app.canvas().renameField();
+  if (!field) return nullptr;
+  field->setFocus();
+  field->selectAll();
+  typeText(field, name);
+  return field;
+}
+
+TEST_F(DesktopAppTest, ANameTypedIntoTheRenameFieldCountsWhenTheWindowClosesAtOnce) {
+  std::vector<int> exits;
+  DesktopApp app({.args = {document_},
+                  .workingDirectory = dir_.path().toStdString(),
+                  .dialogs = &dialogs_,
+                  .endEventLoop = [&exits](int code) { exits.push_back(code); }, .updater = &quietUpdater, .updateStore = &updateStore});
+  ASSERT_TRUE(app.start());
+  ASSERT_FALSE(app.controller().state().dirty);
+  ASSERT_NE(typeIntoRenameField(app, QStringLiteral("Duyệt đơn")), nullptr);
+
+  bool asked = false;
+  answerDirtyDialog("Hủy", &asked);
+  EXPECT_FALSE(app.window().close());
+  EXPECT_TRUE(asked) << "the question comes";
+  EXPECT_TRUE(exits.empty());
+  EXPECT_EQ(app.controller().modeler().model()->element(kTaskId)->name, "Duyệt đơn");
+  EXPECT_TRUE(app.controller().state().dirty);
+  EXPECT_EQ(app.canvas().renameField(), nullptr) << "the field was applied and closed";
+
+  // The same with the New button.
+  ASSERT_NE(typeIntoRenameField(app, QStringLiteral("Duyệt lại")), nullptr);
+  asked = false;
+  answerDirtyDialog("Hủy", &asked);
+  QTest::mouseClick(button(app, "new-button"), Qt::LeftButton);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(app.controller().state().displayName, "Quy trình.bpmn");
+  EXPECT_EQ(app.controller().modeler().model()->element(kTaskId)->name, "Duyệt lại");
+}
+
+TEST_F(DesktopAppTest, FileShortcutsWorkFromTheRenameFieldAndTheLinkEditor) {
+  DesktopApp app({.args = {document_}, .workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_, .updater = &quietUpdater, .updateStore = &updateStore});
+  ASSERT_TRUE(app.start());
+  QLineEdit* field = typeIntoRenameField(app, QStringLiteral("Lưu từ ô"));
+  ASSERT_NE(field, nullptr);
+  QTest::keyClick(field, Qt::Key_Backspace);  // the field's own keys stay its own
+  QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_NE(readFile(document_).find("name=\"Lưu từ\""), std::string::npos) << "Ctrl+S saved the typed name";
+  EXPECT_EQ(readFile(document_).find("Lưu từ ô"), std::string::npos);
+  EXPECT_FALSE(app.controller().state().dirty);
+  EXPECT_EQ(dialogs_.calls, 0);
+
+  // Ctrl+Shift+S from the field opens Save As with the typed name applied.
+  field = typeIntoRenameField(app, QStringLiteral("Bản sao"));
+  ASSERT_NE(field, nullptr);
+  const std::string copy = dir_.filePath("copy.bpmn").toStdString();
+  dialogs_.answers = {copy};
+  QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(dialogs_.calls, 1);
+  EXPECT_NE(readFile(copy).find("Bản sao"), std::string::npos);
+
+  // A link the editor refuses keeps the editor open with its message, and nothing is saved.
+  const std::string endEvent = "_a47df184-085b-49f7-bb82-031c84625821";
+  ASSERT_TRUE(app.controller().modeler().openLinkEditor(endEvent));
+  app.canvas().syncWithEditor();
+  auto* link = app.canvas().linkEditor();
+  ASSERT_NE(link, nullptr);
+  auto* linkField = link->findChild<QLineEdit*>();
+  ASSERT_NE(linkField, nullptr);
+  linkField->setFocus();
+  linkField->selectAll();
+  typeText(linkField, QStringLiteral("không phải địa chỉ"));
+  const std::string before = readFile(copy);
+  QTest::keyClick(linkField, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(readFile(copy), before);
+  EXPECT_NE(app.canvas().linkEditor(), nullptr) << "the editor stays open";
+  auto* message = link->findChild<QLabel*>();
+  ASSERT_NE(message, nullptr);
+  EXPECT_FALSE(message->text().isEmpty());
+
+  linkField->selectAll();
+  typeText(linkField, QStringLiteral("https://varno.dev/quy-trinh"));
+  QTest::keyClick(linkField, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_NE(readFile(copy).find("https://varno.dev/quy-trinh"), std::string::npos);
+  EXPECT_EQ(app.canvas().linkEditor(), nullptr);
+}
+
+TEST_F(DesktopAppTest, DockExportsReportAFailedWriteInTheStatusLine) {
+  DesktopApp app({.args = {document_}, .workingDirectory = dir_.path().toStdString(), .dialogs = &dialogs_, .updater = &quietUpdater, .updateStore = &updateStore});
+  ASSERT_TRUE(app.start());
+  auto* status = app.window().findChild<QLabel*>("document-status");
+  ASSERT_NE(status, nullptr);
+  std::vector<std::string> events;
+  app.controller().modeler().eventBus().on("export.error", [&events](const EventPayload&) { events.push_back("error"); });
+
+  // A folder that does not exist: the host cannot write there.
+  dialogs_.answers = {dir_.filePath("missing/folder/out.svg").toStdString()};
+  emit app.canvas().commandDock()->actionTriggered(QStringLiteral("export-svg"));
+  EXPECT_EQ(dialogs_.calls, 1) << "the host's dialog was asked";
+  EXPECT_EQ(status->property("tone").toString(), "error");
+  EXPECT_FALSE(status->text().isEmpty());
+  EXPECT_FALSE(status->text().startsWith(QStringLiteral("Đã xuất")));
+  EXPECT_EQ(events.size(), 1u);
+
+  const std::string svg = dir_.filePath("dock.svg").toStdString();
+  dialogs_.answers = {svg};
+  emit app.canvas().commandDock()->actionTriggered(QStringLiteral("export-svg"));
+  EXPECT_EQ(status->text(), "Đã xuất dock.svg");
+  EXPECT_NE(readFile(svg).find("<svg"), std::string::npos);
 }
 
 TEST_F(DesktopAppTest, ASecondLaunchHandsItsFileToTheRunningWindow) {
