@@ -91,6 +91,8 @@ ImportResult BpmnEditor::importModel(std::unique_ptr<DiagramModel> model) {
 }
 
 ImportResult BpmnEditor::showImported(std::unique_ptr<DiagramModel> model) {
+  // Nothing open over the old document acts on the new one.
+  closeLevelOverlays(false);
   model_ = std::move(model);
   resetHistory();
   ImportResult result{validateModel(*model_).warnings};
@@ -263,6 +265,7 @@ void BpmnEditor::render() {
 
 void BpmnEditor::draw(const SceneUpdateHint* hint) {
   if (!surface_ || !model_) return;
+  if (model_->drilldownParent != shownLevel_) shownLevelChanged();
   // Flows that have no route yet get one; routed flows are left alone. Those it routes join the
   // hint.
   ChangedRecords routed;

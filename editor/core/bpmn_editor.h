@@ -312,13 +312,15 @@ class BpmnEditor : public EditorAccess {
 
   // ---- selection
   void select(std::string_view id, const SelectOptions& options = {});
+  // Selects the elements among `ids` that the view shows.
   void setSelection(const std::vector<std::string>& ids);
   void clearSelection();
   // True when the id is the primary selection or in the multi-selection.
   bool isSelected(std::string_view id) const;
-  // The multi-selection, else the primary selection, limited to existing records, each once.
+  // The multi-selection, else the primary selection, limited to records the current view shows,
+  // each once.
   std::vector<std::string> selectedObjectIds() const;
-  // The stand-in target of two or more selected elements, or none.
+  // The stand-in target of two or more selected elements the view shows, or none.
   std::optional<MultiSelectionContext> multiSelectionContext() const;
   // Removes the ids (default: the selected objects) with one undo step; answers the removed ids.
   std::vector<std::string> removeSelectedObjects(std::optional<std::vector<std::string>> ids = std::nullopt,
@@ -347,6 +349,9 @@ class BpmnEditor : public EditorAccess {
   // unless the target is gone or already has that name.
   void closeRenameEditor(bool apply, std::string_view text = {});
   const std::optional<RenameEditorState>& renameEditor() const { return renameEditor_; }
+  // Notes what the open rename field holds after the user typed into it: a close the user did not
+  // ask for (leaving the shown level) applies that text. Nothing while no field is open.
+  void noteRenameText(std::string_view text);
   // The screen point (relative to the canvas) a rename field for the target is centred on:
   // a flow's middle point; for an element a point near the top left of its drawn rectangle.
   std::optional<Point> clientPointForTarget(std::string_view id) const;
@@ -405,6 +410,10 @@ class BpmnEditor : public EditorAccess {
   bool drillDownSubprocess(std::string_view id);
   // Back to the top level, fitted; nothing without a model.
   void drillUp();
+  // True when the id names an element or flow the current view shows.
+  bool isInView(std::string_view id) const;
+  // The ids among `ids` that name an element or flow the current view shows, each once, in order.
+  std::vector<std::string> idsInView(const std::vector<std::string>& ids) const;
 
   // Lets go of the host area: empties it and removes its class.
   void destroy();
@@ -417,6 +426,16 @@ class BpmnEditor : public EditorAccess {
   friend class Canvas;
 
   ImportResult showImported(std::unique_ptr<DiagramModel> model);
+  // Closes what belongs to the level being left (or the document being replaced): the replace
+  // menu, the command popover, the create flyout, the create preview, the link editor (without
+  // applying) and the rename field (applying what was typed into it when `applyTypedRename`).
+  void closeLevelOverlays(bool applyTypedRename);
+  // Keeps only the selected ids the view shows and forgets a connect source it does not show;
+  // fires "selection.changed" when the selection changed.
+  void keepSelectionInView();
+  // The shown level changed behind the navigation calls (an undo, the removal of the subprocess
+  // drilled into): closes its overlays without applying and keeps the selection in view.
+  void shownLevelChanged();
   void setScaleAndRedraw(double scale);
   void fireHistoryChanged();
   // Draws the model a history step has just restored (`restored`: the stretches of records it
@@ -512,6 +531,8 @@ class BpmnEditor : public EditorAccess {
   std::optional<ReplaceMenuState> replaceMenuState_;
   std::optional<std::string> commandPopover_;
   std::optional<RenameEditorState> renameEditor_;
+  std::optional<std::string> renameTyped_;  // what the user typed into the open rename field
+  std::string shownLevel_;                  // the drilldownParent the last draw showed
   std::optional<LinkEditorState> linkEditor_;
   std::string createFlyout_;
 

@@ -254,7 +254,8 @@ std::optional<RenameEditorState> BpmnEditor::openRenameEditor(std::string_view i
   if (!isEditMode() || id.empty() || !model_) return std::nullopt;
   const ElementRecord* element = model_->element(id);
   const FlowRecord* flow = element ? nullptr : model_->flow(id);
-  if (!element && !flow) return std::nullopt;
+  // Only what the view shows can be renamed.
+  if ((!element && !flow) || !isInView(id)) return std::nullopt;
 
   Point anchor{canvasRect_.width / 2, canvasRect_.height / 2};
   if (pointer) {
@@ -279,6 +280,7 @@ void BpmnEditor::closeRenameEditor(bool apply, std::string_view text) {
   // Forgotten first: the focus loss that removing the field causes then finds nothing to close.
   const RenameEditorState closing = *renameEditor_;
   renameEditor_.reset();
+  renameTyped_.reset();
   const std::string name = trimmed(text);
   if (apply && model_) {
     if (closing.isFlow) {
@@ -308,6 +310,10 @@ void BpmnEditor::closeRenameEditor(bool apply, std::string_view text) {
   notifyDrawingChanged();
 }
 
+void BpmnEditor::noteRenameText(std::string_view text) {
+  if (renameEditor_) renameTyped_ = std::string(text);
+}
+
 std::optional<Point> BpmnEditor::clientPointForTarget(std::string_view id) const {
   if (!surface_ || !model_) return std::nullopt;
   std::optional<Point> diagramPoint;
@@ -329,7 +335,7 @@ bool BpmnEditor::openLinkEditor(std::string_view id) {
   closeLinkEditor(false);
   if (!isEditMode() || !surface_ || !model_) return false;
   const ElementRecord* element = model_->element(id);
-  if (!element || element->type != "endEvent") return false;
+  if (!element || element->type != "endEvent" || !isInView(element->id)) return false;
   linkEditor_ = LinkEditorState{element->id};
   notifyDrawingChanged();
   return true;

@@ -1,6 +1,8 @@
 // The view of the editor: view box, zoom, wheel and pointer pans, drill-down.
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "editor/core/bpmn_editor.h"
 
@@ -105,21 +107,114 @@ bool BpmnEditor::drillDownSubprocess(std::string_view id) {
   if (!model_) return false;
   const ElementRecord* element = model_->element(id);
   if (!element) return false;
-  model_->drilldownParent = std::string(id);
+  const std::string target = element->id;
+  // What was typed is applied while its element is still in view, as one undo step of its own.
+  closeLevelOverlays(true);
+  model_->drilldownParent = target;
+  shownLevel_ = target;
+  keepSelectionInView();
   draw();
   fit();
   eventBus_.fire("subprocess.drilldown",
-                 {{"element", static_cast<const ElementRecord*>(model_->element(id))}});
+                 {{"element", static_cast<const ElementRecord*>(model_->element(target))}});
   return true;
 }
 
 void BpmnEditor::drillUp() {
   if (!model_) return;
+  closeLevelOverlays(true);
   const std::string parent = model_->drilldownParent;
   model_->drilldownParent.clear();
+  shownLevel_.clear();
+  keepSelectionInView();
   draw();
   fit();
   eventBus_.fire("subprocess.drillup", {{"parent", parent}});
+}
+
+bool BpmnEditor::isInView(std::string_view id) const {
+  if (!model_ || id.empty()) return false;
+  if (const ElementRecord* element = model_->element(id)) {
+    const std::vector<const ElementRecord*> shown = visibleElements();
+    return std::find(shown.begin(), shown.end(), element) != shown.end();
+  }
+  if (const FlowRecord* flow = model_->flow(id)) {
+    const std::vector<const FlowRecord*> shown = visibleFlows();
+    return std::find(shown.begin(), shown.end(), flow) != shown.end();
+  }
+  return false;
+}
+
+std::vector<std::string> BpmnEditor::idsInView(const std::vector<std::string>& ids) const {
+  std::vector<std::string> kept;
+  if (!model_ || ids.empty()) return kept;
+  // The records asked about, then one walk over each list of the view that one of them is in.
+  std::unordered_set<const ElementRecord*> elements;
+  std::unordered_set<const FlowRecord*> flows;
+  for (const std::string& id : ids) {
+    if (const ElementRecord* element = model_->element(id)) {
+      elements.insert(element);
+    } else if (const FlowRecord* flow = model_->flow(id)) {
+      flows.insert(flow);
+    }
+  }
+  std::unordered_set<const void*> shown;
+  if (!elements.empty())
+    for (const ElementRecord* element : visibleElements())
+      if (elements.contains(element)) shown.insert(element);
+  if (!flows.empty())
+    for (const FlowRecord* flow : visibleFlows())
+      if (flows.contains(flow)) shown.insert(flow);
+  for (const std::string& id : ids) {
+    const ElementRecord* element = model_->element(id);
+    const void* record =
+        element ? static_cast<const void*>(element) : static_cast<const void*>(model_->flow(id));
+    if (record && shown.contains(record) && std::find(kept.begin(), kept.end(), id) == kept.end())
+      kept.push_back(id);
+  }
+  return kept;
+}
+
+void BpmnEditor::closeLevelOverlays(bool applyTypedRename) {
+  if (renameEditor_) {
+    const std::optional<std::string> typed = renameTyped_;
+    closeRenameEditor(applyTypedRename && typed.has_value(), typed.value_or(std::string()));
+  }
+  closeLinkEditor(false);
+  replaceMenuState_.reset();
+  commandPopover_.reset();
+  createFlyout_.clear();
+  clearCreatePreview();
+  notifyDrawingChanged();
+}
+
+void BpmnEditor::keepSelectionInView() {
+  if (!model_) return;
+  if (!globalConnectSourceId_.empty() && !isInView(globalConnectSourceId_)) {
+    // Forgotten without a redraw of its own: the caller draws the new level.
+    globalConnectSourceId_.clear();
+    eventBus_.fire("connect.cancel");
+  }
+  std::vector<std::string> listed = model_->selectedIds;
+  if (!model_->selectedId.empty() &&
+      std::find(listed.begin(), listed.end(), model_->selectedId) == listed.end())
+    listed.push_back(model_->selectedId);
+  if (listed.empty()) return;
+  const std::vector<std::string> shown = idsInView(listed);
+  if (shown.size() == listed.size()) return;
+  std::vector<std::string> kept;
+  for (const std::string& id : model_->selectedIds)
+    if (std::find(shown.begin(), shown.end(), id) != shown.end()) kept.push_back(id);
+  const bool primaryShown = std::find(shown.begin(), shown.end(), model_->selectedId) != shown.end();
+  model_->selectedIds = kept;
+  if (!primaryShown) model_->selectedId = kept.empty() ? std::string() : kept.back();
+  eventBus_.fire("selection.changed", {{"ids", kept}});
+}
+
+void BpmnEditor::shownLevelChanged() {
+  shownLevel_ = model_ ? model_->drilldownParent : std::string();
+  closeLevelOverlays(false);
+  keepSelectionInView();
 }
 
 }  // namespace varno

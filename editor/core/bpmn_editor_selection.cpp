@@ -50,9 +50,10 @@ void BpmnEditor::select(std::string_view id, const SelectOptions& options) {
 void BpmnEditor::setSelection(const std::vector<std::string>& ids) {
   if (!model_) return;
   replaceMenuState_.reset();
+  // Only elements the view shows can be selected.
   std::vector<std::string> kept;
-  for (const std::string& id : ids)
-    if (model_->element(id) && !contains(kept, id)) kept.push_back(id);
+  for (const std::string& id : idsInView(ids))
+    if (model_->element(id)) kept.push_back(id);
   model_->selectedId = kept.empty() ? std::string() : kept.back();
   model_->selectedIds = kept;
   draw();
@@ -74,25 +75,25 @@ bool BpmnEditor::isSelected(std::string_view id) const {
 }
 
 std::vector<std::string> BpmnEditor::selectedObjectIds() const {
-  std::vector<std::string> out;
-  if (!model_) return out;
+  if (!model_) return {};
   std::vector<std::string> candidates = model_->selectedIds;
   if (candidates.empty()) candidates.push_back(model_->selectedId);
-  for (const std::string& id : candidates)
-    if ((model_->element(id) || model_->flow(id)) && !contains(out, id)) out.push_back(id);
-  return out;
+  // What the view does not show is never acted on, whatever the model's selection still names.
+  return idsInView(candidates);
 }
 
 std::optional<MultiSelectionContext> BpmnEditor::multiSelectionContext() const {
   if (!model_) return std::nullopt;
+  if (model_->selectedIds.size() < 2) return std::nullopt;
   MultiSelectionContext context;
   double left = std::numeric_limits<double>::infinity();
   double top = left;
   double right = -left;
   double bottom = -left;
-  for (const std::string& id : model_->selectedIds) {
+  // Only the selected elements the view shows count.
+  for (const std::string& id : idsInView(model_->selectedIds)) {
     const ElementRecord* element = model_->element(id);
-    if (!element || contains(context.ids, id)) continue;
+    if (!element) continue;
     context.ids.push_back(id);
     const Bounds& b = element->bounds;
     left = std::min(left, b.x);

@@ -276,6 +276,8 @@ std::optional<OverlayTarget> overlayTargetOf(const BpmnEditor& editor) {
   if (!model) return std::nullopt;
   if (const std::optional<MultiSelectionContext> multi = editor.multiSelectionContext())
     return OverlayTarget{OverlayTarget::Kind::Multi, multi->id, multi->ids};
+  // A selection left on another level than the one shown is no target.
+  if (!editor.isInView(model->selectedId)) return std::nullopt;
   if (model->flow(model->selectedId)) return OverlayTarget{OverlayTarget::Kind::Flow, model->selectedId, {}};
   if (const ElementRecord* element = model->element(model->selectedId)) {
     if (element->category == Category::Container) return std::nullopt;
@@ -360,9 +362,10 @@ const std::array<ColorSwatch, 6>& colorSwatches() { return kSwatches; }
 bool applySelectionColor(BpmnEditor& editor, const std::vector<std::string>& ids, int number) {
   DiagramModel* model = editor.model();
   if (!model || number < 1 || number > static_cast<int>(kSwatches.size())) return false;
+  // Only the elements the view shows take the colours.
   std::vector<std::string> kept;
-  for (const std::string& id : ids)
-    if (model->element(id) && !contains(kept, id)) kept.push_back(id);
+  for (const std::string& id : editor.idsInView(ids))
+    if (model->element(id)) kept.push_back(id);
   if (kept.empty()) return false;
   const ColorSwatch& swatch = kSwatches[static_cast<std::size_t>(number - 1)];
   const ColorPatch colors{std::string(swatch.fill), std::string(swatch.stroke), std::string(swatch.text)};

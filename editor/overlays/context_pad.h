@@ -39,7 +39,8 @@ struct OverlayTarget {
 };
 
 // The target of the context pad: the multi-selection, else the selected flow, else the selected
-// element; none when nothing is selected or the selection is a process or collaboration.
+// element; none when nothing the view shows is selected or the selection is a process or
+// collaboration.
 std::optional<OverlayTarget> overlayTargetOf(const BpmnEditor& editor);
 
 // The actions the pad offers for the target, before grouping (empty: no pad).
@@ -76,9 +77,9 @@ struct ColorSwatch {
 };
 const std::array<ColorSwatch, 6>& colorSwatches();
 
-// Applies swatch `number` (1 to 6) to the ids that name elements: they become the selection and
-// get the colours in one undo step "element.color"; fires "selection.color.changed". Answers
-// false when no id names an element or the number is out of range.
+// Applies swatch `number` (1 to 6) to the ids that name elements the view shows: they become the
+// selection and get the colours in one undo step "element.color"; fires "selection.color.changed".
+// Answers false when no such id is given or the number is out of range.
 bool applySelectionColor(BpmnEditor& editor, const std::vector<std::string>& ids, int number);
 
 // The screen rectangle (canvas pixels) an overlay for the target is placed beside: the

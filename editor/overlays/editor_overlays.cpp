@@ -91,7 +91,7 @@ EditorOverlaysModel syncEditorOverlays(const BpmnEditor& editor, const OverlaySh
   if (!target) return overlays;
   const std::vector<Bounds> avoid = overlayAvoidRects(editor, overlays, shell);
   if (const std::optional<ReplaceMenuState>& menu = editor.replaceMenuState();
-      menu && editor.model()->element(menu->id)) {
+      menu && editor.model()->element(menu->id) && editor.isInView(menu->id)) {
     overlays.replaceMenu = replaceMenuModel(editor, shell.width, shell.height, avoid);
     return overlays;
   }

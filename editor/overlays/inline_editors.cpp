@@ -41,7 +41,7 @@ Bounds renameFieldRect(std::string_view text, std::string_view placeholder, Poin
 std::optional<RenameFieldModel> renameFieldModel(const BpmnEditor& editor, double shellWidth, double shellHeight) {
   const std::optional<RenameEditorState>& state = editor.renameEditor();
   const DiagramModel* model = editor.model();
-  if (!state || !model) return std::nullopt;
+  if (!state || !model || !editor.isInView(state->id)) return std::nullopt;
   RenameFieldModel field;
   field.targetId = state->id;
   field.isFlow = state->isFlow;
@@ -65,7 +65,7 @@ std::optional<LinkEditorModel> linkEditorModel(const BpmnEditor& editor, double 
   const DiagramModel* model = editor.model();
   if (!state || !model) return std::nullopt;
   const ElementRecord* event = model->element(state->id);
-  if (!event) return std::nullopt;
+  if (!event || !editor.isInView(event->id)) return std::nullopt;
 
   LinkEditorModel popover;
   popover.eventId = event->id;

@@ -47,7 +47,7 @@ struct RenameFieldModel {
   Bounds rect;              // relative to the shell's top-left corner
 };
 
-// The rename field the editor has open, or none (none also when its target is gone).
+// The rename field the editor has open, or none (none also when its target is gone or out of view).
 std::optional<RenameFieldModel> renameFieldModel(const BpmnEditor& editor, double shellWidth, double shellHeight);
 
 // A button of the link editor's action row.
@@ -78,7 +78,8 @@ struct LinkEditorModel {
 };
 
 // The link editor the editor has open, beside the end event's screen box (gap 12) and clear of
-// `avoid` (shell pixels, such as the context pad); none while it is closed or the event is gone.
+// `avoid` (shell pixels, such as the context pad); none while it is closed or the event is gone or
+// out of view.
 std::optional<LinkEditorModel> linkEditorModel(const BpmnEditor& editor, double shellWidth, double shellHeight,
                                                const std::vector<Bounds>& avoid = {});
 

@@ -123,6 +123,7 @@ bool canReplaceWith(const BpmnEditor& editor, std::string_view elementId, std::s
 }
 
 std::optional<std::vector<ReplaceOption>> openReplaceMenu(BpmnEditor& editor, std::string_view elementId) {
+  if (!editor.isInView(elementId)) return std::nullopt;
   std::vector<ReplaceOption> options = replaceOptionsForElement(editor, elementId);
   if (options.empty()) return std::nullopt;
   ReplaceMenuState state{std::string(elementId), {}};
@@ -142,7 +143,7 @@ void closeReplaceMenu(BpmnEditor& editor) {
 }
 
 ElementRecord* applyReplaceType(BpmnEditor& editor, std::string_view elementId, std::string_view type) {
-  if (!canReplaceWith(editor, elementId, type)) return nullptr;
+  if (!editor.isInView(elementId) || !canReplaceWith(editor, elementId, type)) return nullptr;
   const ElementRecord* element = editor.model()->element(elementId);
   ObjectChange change(std::string{type});
   if (const std::optional<Bounds> bounds = replacementBounds(*element, type)) change.properties.bounds = *bounds;
@@ -179,7 +180,7 @@ std::optional<MenuPopoverModel> replaceMenuModel(const BpmnEditor& editor, doubl
                                                  const std::vector<Bounds>& avoid) {
   const std::optional<ReplaceMenuState>& state = editor.replaceMenuState();
   const DiagramModel* model = editor.model();
-  if (!state || !model || !model->element(state->id)) return std::nullopt;
+  if (!state || !model || !model->element(state->id) || !editor.isInView(state->id)) return std::nullopt;
   const std::optional<Bounds> anchor = overlayAnchorFor(editor, {OverlayTarget::Kind::Element, state->id, {}});
   if (!anchor) return std::nullopt;
 

@@ -43,13 +43,14 @@ std::vector<ReplaceOption> replaceOptionsForElement(const BpmnEditor& editor, st
 // The type differs from the element's and the rules accept it.
 bool canReplaceWith(const BpmnEditor& editor, std::string_view elementId, std::string_view type);
 // Records the menu as open for the element (redraws, fires "replace.menu.open"); answers the
-// options, none (nothing opened) when there are none.
+// options, none (nothing opened) when there are none or the view does not show the element.
 std::optional<std::vector<ReplaceOption>> openReplaceMenu(BpmnEditor& editor, std::string_view elementId);
 // Closes the menu (the pad comes back).
 void closeReplaceMenu(BpmnEditor& editor);
 // Changes the element's type in one undo step "element.change" (new bounds of the type's default
 // size around the centre when the category changes or becomes event or gateway), closes the
-// menu and fires "replace.type.changed". Answers the element, or null when refused.
+// menu and fires "replace.type.changed". Answers the element, or null when refused or when the
+// view does not show the element.
 ElementRecord* applyReplaceType(BpmnEditor& editor, std::string_view elementId, std::string_view type);
 // Applies the element's first option; null when it has none.
 ElementRecord* replaceSelectedElement(BpmnEditor& editor, std::string_view elementId);
@@ -74,8 +75,8 @@ struct MenuPopoverModel {
 // most `maxHeight` high (then its content scrolls). Leaves the menu's place (rect.x, rect.y) alone.
 void layoutMenuPopover(MenuPopoverModel& menu, double rowHeight, double maxHeight);
 
-// The open replace menu (from the editor's replaceMenuState) for an element that still exists,
-// placed beside it with gap 12 keeping clear of `avoid`; none otherwise.
+// The open replace menu (from the editor's replaceMenuState) for an element that still exists
+// and is in view, placed beside it with gap 12 keeping clear of `avoid`; none otherwise.
 std::optional<MenuPopoverModel> replaceMenuModel(const BpmnEditor& editor, double shellWidth, double shellHeight,
                                                  const std::vector<Bounds>& avoid);
 

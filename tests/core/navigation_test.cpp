@@ -421,5 +421,238 @@ TEST_F(EditorNavigation, ScreenConversionFollowsTheView) {
   EXPECT_DOUBLE_EQ(f.editor->viewUnitsPerPixel().y, 0.4);
 }
 
+// ---- what stays with the level the user leaves
+
+// Every element and flow id of the model, in model order.
+std::vector<std::string> allIds(const DiagramModel& model) {
+  std::vector<std::string> ids;
+  for (const ElementRecord& e : model.elements) ids.push_back(e.id);
+  for (const FlowRecord& f : model.flows) ids.push_back(f.id);
+  return ids;
+}
+
+// The keys that act on the selection, pressed one after another.
+void pressSelectionKeys(BpmnEditor& editor) {
+  for (const KeyInput& key :
+       {KeyInput{.key = "Delete"}, KeyInput{.key = "Backspace"}, KeyInput{.key = "x", .ctrl = true}})
+    EXPECT_TRUE(editor.handleKeyboardShortcut(key)) << key.key;
+  EXPECT_FALSE(editor.handleCutEvent());
+}
+
+TEST(LevelChange, TheSelectionKeepsOnlyWhatTheShownLevelHoldsAndKeysActOnNothingElse) {
+  // The collapsed Sub_1 shows Start_1 -> Sub_1 -> End_1 at the top level and InnerStart ->
+  // InnerTask inside; drawn in place, the top level shows everything.
+  const std::string collapsed = testing::twoPlaneDocument();
+  const std::string inPlace = testing::twoPlaneDocument(R"(isExpanded="true")", false);
+  using Ids = std::vector<std::string>;
+  struct Case {
+    const char* reason;
+    const std::string& xml;
+    std::string levelBefore;
+    Ids selected;
+    std::string levelAfter;  // drilled into, or empty: drilled up
+    Ids kept;
+  };
+  const Case cases[] = {
+      {"a task of the top level, drilling down", collapsed, "", {"Start_1"}, "Sub_1", {}},
+      {"a flow of the top level, drilling down", collapsed, "", {"Flow_1"}, "Sub_1", {}},
+      {"the subprocess drilled into", collapsed, "", {"Sub_1"}, "Sub_1", {}},
+      {"several of the top level", collapsed, "", {"Start_1", "End_1"}, "Sub_1", {}},
+      {"a task inside, drilling up", collapsed, "Sub_1", {"InnerTask"}, "", {}},
+      {"a flow inside, drilling up", collapsed, "Sub_1", {"InnerFlow"}, "", {}},
+      {"several inside, drilling up", collapsed, "Sub_1", {"InnerStart", "InnerTask"}, "", {}},
+      {"a task the inside shows as well", inPlace, "", {"InnerTask"}, "Sub_1", {"InnerTask"}},
+      {"only the part the inside shows",
+       inPlace,
+       "",
+       {"Start_1", "InnerStart", "InnerTask"},
+       "Sub_1",
+       {"InnerStart", "InnerTask"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    EditorFixture f;
+    f.editor->importXML(c.xml);
+    if (!c.levelBefore.empty()) {
+      ASSERT_TRUE(f.editor->drillDownSubprocess(c.levelBefore));
+    }
+    if (c.selected.size() == 1) {
+      f.editor->select(c.selected[0]);
+    } else {
+      f.editor->setSelection(c.selected);
+    }
+    ASSERT_EQ(f.editor->selectedObjectIds(), c.selected);
+    EventRecorder events(f.editor->eventBus(), {"selection.changed"});
+
+    if (c.levelAfter.empty()) {
+      f.editor->drillUp();
+    } else {
+      ASSERT_TRUE(f.editor->drillDownSubprocess(c.levelAfter));
+    }
+    const DiagramModel& model = *f.editor->model();
+    EXPECT_EQ(f.editor->selectedObjectIds(), c.kept);
+    EXPECT_EQ(model.selectedIds, c.kept);
+    EXPECT_EQ(model.selectedId, c.kept.empty() ? std::string() : c.kept.back());
+    // Told when it changed.
+    ASSERT_EQ(events.entries.size(), c.kept == c.selected ? 0u : 1u);
+    if (!events.entries.empty()) {
+      EXPECT_EQ(*events.entries[0].payload.get<Ids>("ids"), c.kept);
+    }
+
+    // The keys take away what the view still shows as selected (with its flows), and nothing else.
+    const Ids before = allIds(model);
+    pressSelectionKeys(*f.editor);
+    if (c.kept.empty()) {
+      EXPECT_EQ(allIds(model), before);
+    }
+    for (const ElementRecord* e : {model.element("Start_1"), model.element("Sub_1"), model.element("End_1")})
+      EXPECT_NE(e, nullptr);
+    for (const std::string& id : c.kept) EXPECT_EQ(model.element(id), nullptr) << id;
+  }
+}
+
+TEST(LevelChange, ASelectionTheModelStillNamesOutsideTheViewIsNeverActedOn) {
+  EditorFixture f;
+  f.editor->importXML(testing::twoPlaneDocument());
+  ASSERT_TRUE(f.editor->drillDownSubprocess("Sub_1"));
+  // As an older call may have left it: the model names elements of the top level.
+  DiagramModel& model = *f.editor->model();
+  for (const std::vector<std::string>& stale :
+       {std::vector<std::string>{"Start_1"}, std::vector<std::string>{"Start_1", "End_1"}}) {
+    model.selectedIds = stale;
+    model.selectedId = stale.back();
+    EXPECT_TRUE(f.editor->selectedObjectIds().empty());
+    EXPECT_FALSE(f.editor->multiSelectionContext());
+    const std::vector<std::string> before = allIds(model);
+    pressSelectionKeys(*f.editor);
+    EXPECT_EQ(allIds(model), before);
+  }
+  // Nor is one selected, renamed or linked through the editor's calls.
+  f.editor->setSelection({"Start_1", "InnerTask"});
+  EXPECT_EQ(f.editor->selectedObjectIds(), std::vector<std::string>{"InnerTask"});
+  EXPECT_FALSE(f.editor->openRenameEditor("Start_1"));
+  EXPECT_FALSE(f.editor->openRenameEditor("Flow_1"));
+  EXPECT_FALSE(f.editor->openLinkEditor("End_1"));
+  EXPECT_TRUE(f.editor->openRenameEditor("InnerTask"));
+}
+
+TEST(LevelChange, AnOpenRenameFieldAppliesWhatWasTypedThenCloses) {
+  struct Case {
+    const char* reason;
+    std::string levelBefore;
+    std::string target;
+    std::optional<std::string> typed;
+    std::string levelAfter;
+    std::string name;  // the target's name afterwards
+  };
+  const Case cases[] = {
+      {"typed into, drilling down", "", "Start_1", "  Begin ", "Sub_1", "Begin"},
+      {"typed into, drilling up", "Sub_1", "InnerTask", "Inspect", "", "Inspect"},
+      {"a flow typed into", "", "Flow_2", "done", "Sub_1", "done"},
+      {"emptied by the user", "Sub_1", "InnerTask", "", "", ""},
+      {"opened but not typed into", "", "Sub_1", std::nullopt, "Sub_1", "Check"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    EditorFixture f;
+    f.editor->importXML(testing::twoPlaneDocument());
+    if (!c.levelBefore.empty()) {
+      ASSERT_TRUE(f.editor->drillDownSubprocess(c.levelBefore));
+    }
+    ASSERT_TRUE(f.editor->openRenameEditor(c.target));
+    if (c.typed) f.editor->noteRenameText(*c.typed);
+    const std::size_t steps = f.editor->history().size();
+
+    if (c.levelAfter.empty()) {
+      f.editor->drillUp();
+    } else {
+      ASSERT_TRUE(f.editor->drillDownSubprocess(c.levelAfter));
+    }
+    EXPECT_FALSE(f.editor->renameEditor());
+    const DiagramModel& model = *f.editor->model();
+    const std::string name =
+        model.element(c.target) ? model.element(c.target)->name : model.flow(c.target)->name;
+    EXPECT_EQ(name, c.name);
+    // Applied as one undo step taken on the level it was typed on.
+    const bool changed = c.typed && c.name != (c.target == "InnerTask" ? "Look" : "");
+    ASSERT_EQ(f.editor->history().size(), steps + (changed ? 1 : 0));
+    if (changed) {
+      EXPECT_EQ(f.editor->history().back().restore()->drilldownParent, c.levelBefore);
+    }
+  }
+}
+
+TEST(LevelChange, LeavingALevelClosesItsMenusAndForgetsItsConnectSource) {
+  EditorFixture f;
+  f.editor->importXML(testing::twoPlaneDocument());
+  f.editor->select("Start_1");
+  f.editor->setReplaceMenuState(ReplaceMenuState{"Start_1", {"endEvent"}});
+  f.editor->setActiveTool("style");
+  f.editor->openCreateFlyout("task");
+  ASSERT_TRUE(f.editor->openLinkEditor("End_1"));
+  ASSERT_TRUE(f.editor->replaceMenuState());
+  ASSERT_EQ(f.editor->commandPopover(), "style");
+  EventRecorder events(f.editor->eventBus(), {"connect.cancel"});
+
+  ASSERT_TRUE(f.editor->drillDownSubprocess("Sub_1"));
+  EXPECT_FALSE(f.editor->replaceMenuState());
+  EXPECT_FALSE(f.editor->commandPopover());
+  EXPECT_EQ(f.editor->createFlyout(), "");
+  EXPECT_FALSE(f.editor->linkEditor());
+  EXPECT_FALSE(f.editor->model()->element("End_1")->linkUrl);
+
+  // A connect source chosen on the inside is forgotten at the top level.
+  f.editor->setActiveTool("connect");
+  f.editor->handleGlobalConnectElement("InnerTask");
+  ASSERT_EQ(f.editor->globalConnectSourceId(), "InnerTask");
+  f.editor->drillUp();
+  EXPECT_EQ(f.editor->globalConnectSourceId(), "");
+  EXPECT_THAT(events.names(), ElementsAre("connect.cancel"));
+  // A click on an element of the top level now chooses it as the source: nothing is connected.
+  const std::size_t flows = f.editor->model()->flows.size();
+  f.editor->handleGlobalConnectElement("End_1");
+  EXPECT_EQ(f.editor->model()->flows.size(), flows);
+  EXPECT_EQ(f.editor->globalConnectSourceId(), "End_1");
+}
+
+TEST(LevelChange, AnUndoThatChangesTheLevelClosesTheMenusOfTheLevelLeft) {
+  EditorFixture f;
+  f.editor->importXML(testing::twoPlaneDocument());
+  ASSERT_TRUE(f.editor->drillDownSubprocess("Sub_1"));
+  ASSERT_NE(f.editor->modeling().moveShape("InnerTask", {.dx = 10, .dy = 0}), nullptr);  // taken inside
+  f.editor->drillUp();
+  f.editor->select("End_1");
+  f.editor->setReplaceMenuState(ReplaceMenuState{"End_1", {"startEvent"}});
+  ASSERT_TRUE(f.editor->openLinkEditor("End_1"));
+
+  ASSERT_TRUE(f.editor->undo());
+  EXPECT_EQ(f.editor->model()->drilldownParent, "Sub_1");
+  EXPECT_FALSE(f.editor->replaceMenuState());
+  EXPECT_FALSE(f.editor->linkEditor());
+  EXPECT_TRUE(f.editor->selectedObjectIds().empty());
+}
+
+TEST(LevelChange, ImportingAnotherDocumentClosesWhatWasOpenOverTheOldOne) {
+  EditorFixture f;
+  f.editor->importXML(testing::twoPlaneDocument());
+  f.editor->select("Start_1");
+  f.editor->setReplaceMenuState(ReplaceMenuState{"Start_1", {"endEvent"}});
+  f.editor->openCreateFlyout("gateway");
+  f.editor->setActiveTool("export");
+  ASSERT_TRUE(f.editor->openLinkEditor("End_1"));
+  ASSERT_TRUE(f.editor->openRenameEditor("Start_1"));
+  f.editor->noteRenameText("Typed");
+
+  // The same document again: every id of the old one names an element of the new one.
+  f.editor->importXML(testing::twoPlaneDocument());
+  EXPECT_FALSE(f.editor->renameEditor());
+  EXPECT_FALSE(f.editor->linkEditor());
+  EXPECT_FALSE(f.editor->replaceMenuState());
+  EXPECT_FALSE(f.editor->commandPopover());
+  EXPECT_EQ(f.editor->createFlyout(), "");
+  EXPECT_EQ(f.editor->model()->element("Start_1")->name, "");
+  EXPECT_TRUE(f.editor->history().empty());
+}
+
 }  // namespace
 }  // namespace varno
