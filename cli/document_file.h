@@ -12,7 +12,7 @@ struct DocumentFile {
 };
 
 // Reads a document file under the desktop program's own read rules (path form, extension,
-// not a network path or device, a regular file of at most 10 MiB, strict UTF-8 without NUL),
+// not a network path or device, a regular file of at most 50 MiB, strict UTF-8 without NUL),
 // with the same messages in the same order. A relative path is taken from the working folder.
 DocumentFile readDocumentFile(const std::string& path);
 

@@ -13,7 +13,7 @@ inline constexpr std::string_view kNetworkOrDevicePath = "Đường dẫn mạng
 inline constexpr std::string_view kCannotReadFile = "Không thể đọc tệp BPMN.";
 inline constexpr std::string_view kNotAFile = "Đường dẫn được chọn không phải là tệp.";
 inline constexpr std::string_view kCannotReadFileInfo = "Không thể đọc thông tin tệp BPMN.";
-inline constexpr std::string_view kFileTooLarge = "Tệp BPMN vượt quá giới hạn 10 MB.";
+inline constexpr std::string_view kFileTooLarge = "Tệp BPMN vượt quá giới hạn 50 MB.";
 inline constexpr std::string_view kCannotOpenFile = "Không thể mở tệp BPMN.";
 inline constexpr std::string_view kNotUtf8 = "Tệp BPMN phải dùng mã hóa UTF-8.";
 inline constexpr std::string_view kInvalidData = "Tệp BPMN chứa dữ liệu không hợp lệ.";
@@ -36,7 +36,7 @@ inline constexpr std::string_view kChosenOpenPathInvalid = "Đường dẫn tệ
 inline constexpr std::string_view kChosenSavePathInvalid = "Đường dẫn lưu được chọn không hợp lệ.";
 inline constexpr std::string_view kChosenExportPathInvalid = "Đường dẫn xuất được chọn không hợp lệ.";
 inline constexpr std::string_view kDocumentEmpty = "Tài liệu BPMN đang trống.";
-inline constexpr std::string_view kDocumentTooLarge = "Tài liệu BPMN vượt quá giới hạn 10 MB.";
+inline constexpr std::string_view kDocumentTooLarge = "Tài liệu BPMN vượt quá giới hạn 50 MB.";
 inline constexpr std::string_view kSvgInvalid = "Dữ liệu SVG không hợp lệ hoặc quá lớn.";
 inline constexpr std::string_view kPngInvalid = "Dữ liệu PNG không hợp lệ hoặc quá lớn.";
 

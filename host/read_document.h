@@ -12,8 +12,10 @@
 
 namespace varno {
 
-// The largest document the host reads or writes: 10 MiB.
-inline constexpr std::size_t kMaxDocumentBytes = 10'485'760;
+// The largest document the host reads or writes: 50 MiB. Reading and saving share the limit, so
+// whatever is saved opens again; the editor refuses at opening a document whose saved form would
+// pass it.
+inline constexpr std::size_t kMaxDocumentBytes = 52'428'800;
 
 // A document file that passed the read rules, before a grant is made for it.
 struct DocumentFile {
@@ -23,7 +25,7 @@ struct DocumentFile {
 };
 
 // Reads `path` under the read rules (allowed path, extension, canonical form, not a network path
-// or device, a plain file of at most 10 MiB, strict UTF-8 without NUL, read-only check). Answers
+// or device, a plain file of at most 50 MiB, strict UTF-8 without NUL, read-only check). Answers
 // the file, or the message of the first rule it fails. Used by the command-line tool as well.
 Result<DocumentFile> read_document_file(std::string_view path, const FileSystem& fs = platform_file_system());
 

@@ -118,4 +118,10 @@ std::string updateReadyTitle(std::string_view version);
 // "Missing required UI element: {id}".
 std::string missingElementMessage(std::string_view id);
 
+// ---- Opening a document that could not be saved again
+// The editor's saved form of a document can be longer than the text it was read from; a document
+// whose saved form would pass the save limit is not opened.
+inline constexpr std::string_view kOpenWouldPassSaveLimit =
+    "Không thể mở: khi lưu, tài liệu này sẽ vượt quá giới hạn 50 MB.";
+
 }  // namespace varno::shell_text

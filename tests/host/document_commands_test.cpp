@@ -72,8 +72,13 @@ TEST(SaveDocument, WritesThroughTheGrant) {
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(*saved, (SavedDocument{shown(canonical(path)), "Plan.bpmn", grant}));
   EXPECT_EQ(read_file(path), "<new/>");
-  auto exactly_limit = save_document(store, grant, std::string(10'485'760, 'a'));
-  EXPECT_TRUE(exactly_limit);
+  // Saving and reading share one limit: a text of exactly the limit is written and opens again.
+  const std::string atLimit(52'428'800, 'a');
+  auto exactly_limit = save_document(store, grant, atLimit);
+  ASSERT_TRUE(exactly_limit) << exactly_limit.error();
+  auto reopened = read_document(store, path);
+  ASSERT_TRUE(reopened) << reopened.error();
+  EXPECT_TRUE(reopened->xml == atLimit);
 }
 
 TEST(SaveDocument, Refusals) {
@@ -94,8 +99,8 @@ TEST(SaveDocument, Refusals) {
       {"never issued", "document-1-999", "<x/>", "Quyền truy cập tài liệu không còn hợp lệ."},
       {"made up from a path", path, "<x/>", "Quyền truy cập tài liệu không còn hợp lệ."},
       {"empty text", grant, "", "Tài liệu BPMN đang trống."},
-      {"one byte over the limit", grant, std::string(10'485'761, 'a'),
-       "Tài liệu BPMN vượt quá giới hạn 10 MB."},
+      {"one byte over the limit", grant, std::string(52'428'801, 'a'),
+       "Tài liệu BPMN vượt quá giới hạn 50 MB."},
       {"empty text is checked before the grant", "unknown", "", "Tài liệu BPMN đang trống."},
       {"granted file of another kind", txt_grant, "<x/>", "Phần mở rộng tệp không được hỗ trợ."},
   };
@@ -128,9 +133,9 @@ TEST(SaveDocumentAs, TextChecksComeBeforeTheDialog) {
   auto empty = save_document_as_dialog(store, dialogs, "", "Plan");
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error(), "Tài liệu BPMN đang trống.");
-  auto large = save_document_as_dialog(store, dialogs, std::string(10'485'761, 'a'), "Plan");
+  auto large = save_document_as_dialog(store, dialogs, std::string(52'428'801, 'a'), "Plan");
   ASSERT_FALSE(large);
-  EXPECT_EQ(large.error(), "Tài liệu BPMN vượt quá giới hạn 10 MB.");
+  EXPECT_EQ(large.error(), "Tài liệu BPMN vượt quá giới hạn 50 MB.");
   EXPECT_EQ(dialogs.save_calls, 0);
 }
 

@@ -33,8 +33,8 @@ TEST(ReadDocument, ContentRules) {
     const char* error;  // nullptr: the read succeeds
   };
   const Case cases[] = {
-      {"exactly 10,485,760 bytes", std::string(10'485'760, 'a'), nullptr},
-      {"one byte more", std::string(10'485'761, 'a'), "Tệp BPMN vượt quá giới hạn 10 MB."},
+      {"exactly 52,428,800 bytes", std::string(52'428'800, 'a'), nullptr},
+      {"one byte more", std::string(52'428'801, 'a'), "Tệp BPMN vượt quá giới hạn 50 MB."},
       {"empty file", "", nullptr},
       {"byte-order mark stays", "\xEF\xBB\xBF<definitions/>", nullptr},
       {"vietnamese text", "<task name=\"Duyệt đơn\"/>", nullptr},
@@ -173,7 +173,7 @@ TEST(ReadDocument, FailuresOfTheFileSystem) {
   const std::string path = dir.file("doc.bpmn");
   write_file(path, "<x/>");
   const std::string grown = dir.file("grown.bpmn");
-  write_file(grown, std::string(10'485'761, 'a'));
+  write_file(grown, std::string(52'428'801, 'a'));
   struct Case {
     const char* name;
     std::string path;
@@ -192,7 +192,7 @@ TEST(ReadDocument, FailuresOfTheFileSystem) {
       {"read fails", path, [](FaultyFileSystem& f) { f.read_status = ReadStatus::ReadFailed; },
        "Không thể đọc tệp BPMN."},
       {"file grew after its size was read", grown, [](FaultyFileSystem& f) { f.reported_size = 10; },
-       "Tệp BPMN vượt quá giới hạn 10 MB."},
+       "Tệp BPMN vượt quá giới hạn 50 MB."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
