@@ -178,8 +178,10 @@ void BpmnEditor::startContextConnectDrag(const PointerInput& press) {
   if (!model_) return;
   const ElementRecord* source = model_->element(model_->selectedId);
   if (!source || isContainerCategory(source->category)) return;
-  const Point at = svgPointFromClient({press.clientX, press.clientY});
-  connectDragState_ = ConnectDragState{source->id, at, at, false};
+  const Point screen{press.clientX, press.clientY};
+  const Point at = svgPointFromClient(screen);
+  connectDragState_ =
+      ConnectDragState{.sourceId = source->id, .pointer = at, .press = at, .screenPress = screen};
   redrawView();
 }
 
@@ -204,8 +206,7 @@ bool BpmnEditor::moveCreateDrags(const PointerInput& input) {
   if (connectDragState_) {
     ConnectDragState& state = *connectDragState_;
     state.pointer = svgPointFromClient({input.clientX, input.clientY});
-    if (std::hypot(state.pointer.x - state.press.x, state.pointer.y - state.press.y) > kMoveDragThreshold)
-      state.moved = true;
+    if (beyondDragThreshold(state.screenPress, {input.clientX, input.clientY})) state.moved = true;
     redrawTools();
     return true;
   }

@@ -1,8 +1,6 @@
 // Pointer input over the drawing: what a press lands on, which drag it starts, what its release
 // clicks, double clicks and the pointer's shape.
 
-#include <cmath>
-
 #include "editor/core/bpmn_editor.h"
 #include "editor/core/pointer_handles.h"
 #include "editor/model/diagram_planes.h"
@@ -10,9 +8,6 @@
 namespace varno {
 
 namespace {
-
-// A press without a drag of its own stays a click while the pointer moves at most this far.
-constexpr double kClickSlopPixels = 4;
 
 bool additiveModifier(const PointerInput& input) { return input.shift || input.ctrl || input.meta; }
 
@@ -212,14 +207,15 @@ void BpmnEditor::startPress(const PointerInput& input, const PressTarget& target
     }
     return;
   }
-  const Point at = svgPointFromClient({input.clientX, input.clientY});
+  const Point screen{input.clientX, input.clientY};
+  const Point at = svgPointFromClient(screen);
   if (activeTool_ == "space") {
-    spaceDragState_ = SpaceDragState{at, at, false};
+    spaceDragState_ = SpaceDragState{.press = at, .screenPress = screen, .pointer = at};
   } else if (activeTool_ == "connect") {
     // Over nothing the chosen source is given up; a pool's or lane's body is clicked instead.
     if (target.id.empty() && !globalConnectSourceId_.empty()) clearGlobalConnect();
   } else {
-    selectionDragState_ = SelectionDragState{at, at, false};
+    selectionDragState_ = SelectionDragState{.press = at, .screenPress = screen, .pointer = at};
   }
 }
 
@@ -240,8 +236,8 @@ PointerOutcome BpmnEditor::pointerMove(const PointerInput& input) {
     return outcome;
   }
   if (clickPress_) {
-    if (std::hypot(input.clientX - clickPress_->screenPress.x, input.clientY - clickPress_->screenPress.y) >
-        kClickSlopPixels)
+    // A press without a drag of its own stays a click within the drag threshold.
+    if (beyondDragThreshold(clickPress_->screenPress, {input.clientX, input.clientY}))
       clickPress_->moved = true;
     outcome.handled = true;
     return outcome;

@@ -1,7 +1,7 @@
 // The drags of the drawing: shapes, pools and lanes, their sizes and bands, flow labels and
 // flow ends, the selection box and the space tool. Each records its state at the press, captures
-// the history once when it passes its threshold, recomputes from the press on every movement and
-// fires its end event on release.
+// the history once when the pointer passes the drag threshold (screen pixels from the press),
+// recomputes from the press on every movement and fires its end event on release.
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +16,6 @@
 namespace varno {
 
 namespace {
-
-double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 bool hasBounds(const ElementRecord& element) { return element.bounds.width > 0 || element.bounds.height > 0; }
 
@@ -86,7 +84,8 @@ void BpmnEditor::startShapeDrag(const std::string& id, const PointerInput& input
   }
   ShapeDragState state;
   state.elementId = id;
-  state.press = svgPointFromClient({input.clientX, input.clientY});
+  state.screenPress = {input.clientX, input.clientY};
+  state.press = svgPointFromClient(state.screenPress);
   if (isSelected(id) && model_->selectedIds.size() > 1) {
     state.movedIds = model_->selectedIds;
   } else {
@@ -143,7 +142,9 @@ void BpmnEditor::startLabelDrag(const std::string& flowId, const PointerInput& i
   if (!flow) return;
   model_->selectedId = flowId;
   const Bounds label = flow->labelBounds ? *flow->labelBounds : flowLabelBounds(*flow);
-  labelDragState_ = LabelDragState{flowId, svgPointFromClient({input.clientX, input.clientY}), label, false};
+  const Point screen{input.clientX, input.clientY};
+  labelDragState_ = LabelDragState{
+      .flowId = flowId, .press = svgPointFromClient(screen), .screenPress = screen, .startLabel = label};
   if (clickPress_) clickPress_->selectedOnPress = true;
   redrawView();
 }
@@ -155,8 +156,12 @@ bool BpmnEditor::startConnectionDrag(const std::string& flowId, std::string hand
   Waypoints points = normalizeWaypoints(flow->waypoints);
   if (points.size() < 2) return false;
   model_->selectedId = flowId;
-  connectionDragState_ = ConnectionDragState{flowId, std::move(handle), std::move(points),
-                                             svgPointFromClient({input.clientX, input.clientY}), false};
+  const Point screen{input.clientX, input.clientY};
+  connectionDragState_ = ConnectionDragState{.flowId = flowId,
+                                             .handle = std::move(handle),
+                                             .startWaypoints = std::move(points),
+                                             .press = svgPointFromClient(screen),
+                                             .screenPress = screen};
   if (clickPress_) clickPress_->selectedOnPress = true;
   redrawView();
   return true;
@@ -165,36 +170,42 @@ bool BpmnEditor::startConnectionDrag(const std::string& flowId, std::string hand
 // ---- following the pointer
 
 bool BpmnEditor::moveDrags(const PointerInput& input) {
-  const Point pointer = svgPointFromClient({input.clientX, input.clientY});
+  const Point screen{input.clientX, input.clientY};
+  const Point pointer = svgPointFromClient(screen);
+  // A drag steps once the pointer has passed the threshold, and from then on at every movement.
+  const auto passed = [&](bool moved, Point screenPress) {
+    return moved || beyondDragThreshold(screenPress, screen);
+  };
   bool moved = false;
   if (dragState_) {
-    stepShapeDrag(pointer);
+    if (passed(dragState_->moved, dragState_->screenPress)) stepShapeDrag(pointer);
     moved = dragState_ && dragState_->moved;
   } else if (containerDragState_) {
-    stepContainerDrag(input);
+    if (passed(containerDragState_->moved, containerDragState_->screenPress)) stepContainerDrag(input);
     moved = containerDragState_ && containerDragState_->moved;
   } else if (containerResizeState_) {
-    stepContainerResize(input);
+    if (passed(containerResizeState_->moved, containerResizeState_->screenPress)) stepContainerResize(input);
     moved = containerResizeState_ && containerResizeState_->moved;
   } else if (labelResizeState_) {
-    stepLabelResize(input);
+    if (labelResizeState_->moved || beyondHorizontalDragThreshold(labelResizeState_->screenX, screen.x))
+      stepLabelResize(input);
     moved = labelResizeState_ && labelResizeState_->moved;
   } else if (labelDragState_) {
-    stepLabelDrag(pointer);
+    if (passed(labelDragState_->moved, labelDragState_->screenPress)) stepLabelDrag(pointer);
     moved = labelDragState_ && labelDragState_->moved;
   } else if (connectionDragState_) {
-    stepConnectionDrag(pointer);
+    if (passed(connectionDragState_->moved, connectionDragState_->screenPress)) stepConnectionDrag(pointer);
     moved = connectionDragState_ && connectionDragState_->moved;
   } else if (selectionDragState_) {
     SelectionDragState& state = *selectionDragState_;
     state.pointer = pointer;
-    if (!state.moved && distance(pointer, state.press) > kSelectionBoxThreshold) state.moved = true;
+    state.moved = passed(state.moved, state.screenPress);
     if (state.moved) redrawTools();
     moved = state.moved;
   } else if (spaceDragState_) {
     SpaceDragState& state = *spaceDragState_;
     state.pointer = pointer;
-    if (!state.moved && std::abs(pointer.x - state.press.x) > kSpaceDragStartThreshold) state.moved = true;
+    state.moved = state.moved || beyondHorizontalDragThreshold(state.screenPress.x, screen.x);
     if (state.moved) redrawTools();
     moved = state.moved;
   } else {
@@ -204,13 +215,15 @@ bool BpmnEditor::moveDrags(const PointerInput& input) {
   return true;
 }
 
+// The steps below run once the pointer has passed the drag threshold; the first one captures
+// the history.
+
 void BpmnEditor::stepShapeDrag(Point pointer) {
   ShapeDragState& state = *dragState_;
   if (!model_->element(state.elementId)) return;
   const double dx = pointer.x - state.press.x;
   const double dy = pointer.y - state.press.y;
   if (!state.moved) {
-    if (std::hypot(dx, dy) < kMoveDragThreshold) return;
     state.moved = true;
     captureHistory("shape.drag");
   }
@@ -230,7 +243,6 @@ void BpmnEditor::stepContainerDrag(const PointerInput& input) {
   if (!container) return;
   const Point delta = screenDelta(input, state.screenPress, state.unitsPerPixel);
   if (!state.moved) {
-    if (std::hypot(delta.x, delta.y) < kMoveDragThreshold) return;
     state.moved = true;
     captureHistory("container.move");
   }
@@ -251,7 +263,6 @@ void BpmnEditor::stepContainerResize(const PointerInput& input) {
   if (!model_->element(state.containerId)) return;
   const Point delta = screenDelta(input, state.screenPress, state.unitsPerPixel);
   if (!state.moved) {
-    if (std::hypot(delta.x, delta.y) < kMoveDragThreshold) return;
     state.moved = true;
     captureHistory("container.resize");
   }
@@ -268,7 +279,6 @@ void BpmnEditor::stepLabelResize(const PointerInput& input) {
   if (!model_->element(state.containerId)) return;
   const double dx = (input.clientX - state.screenX) * state.unitsPerPixel.x;
   if (!state.moved) {
-    if (std::abs(dx) < kMoveDragThreshold) return;
     state.moved = true;
     captureHistory("container.label.resize");
   }
@@ -283,7 +293,6 @@ void BpmnEditor::stepLabelDrag(Point pointer) {
   const double dx = pointer.x - state.press.x;
   const double dy = pointer.y - state.press.y;
   if (!state.moved) {
-    if (std::hypot(dx, dy) < kMoveDragThreshold) return;
     state.moved = true;
     captureHistory("connection.label.drag");
   }
@@ -299,7 +308,6 @@ void BpmnEditor::stepConnectionDrag(Point pointer) {
   ConnectionDragState& state = *connectionDragState_;
   if (!model_->flow(state.flowId)) return;
   if (!state.moved) {
-    if (distance(pointer, state.press) < kMoveDragThreshold) return;
     state.moved = true;
     captureHistory("connection.drag");
   }

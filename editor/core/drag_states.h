@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,11 +17,23 @@ namespace varno {
 // The state of each pointer drag, held in its own slot of the editor from the press to the
 // release. Press and pointer points are diagram units; screen points are pixels of the canvas.
 
-// Thresholds a drag must pass before it changes anything.
-inline constexpr double kMoveDragThreshold = 1.5;        // diagram units
-inline constexpr double kSelectionBoxThreshold = 3;      // diagram units
-inline constexpr double kSpaceDragStartThreshold = 4;    // horizontal diagram units
-inline constexpr double kCreateDragThresholdPixels = 6;  // screen pixels
+// Thresholds a drag must pass before it changes anything. They count screen pixels, so that a
+// trembling hand clicks the same at every zoom: until the pointer has gone further than this
+// from the press, the press is a click, moves nothing and records no undo step. The space tool
+// and the label band count the horizontal distance only.
+inline constexpr double kDragThresholdPixels = 4;
+// Drags out of the palette, a create flyout or the context pad's append buttons start later.
+inline constexpr double kCreateDragThresholdPixels = 6;
+
+// True when the screen point lies further than the drag threshold from the screen press.
+inline bool beyondDragThreshold(Point screenPress, Point screen) {
+  return std::hypot(screen.x - screenPress.x, screen.y - screenPress.y) > kDragThresholdPixels;
+}
+// The same along the horizontal only.
+inline bool beyondHorizontalDragThreshold(double screenPressX, double screenX) {
+  return std::abs(screenX - screenPressX) > kDragThresholdPixels;
+}
+
 // The append ghost: a box of this many screen pixels centred on the pointer.
 inline constexpr double kAppendGhostSize = 42;
 
@@ -29,6 +42,7 @@ struct ShapeDragState {
   std::string elementId;              // the pressed element
   std::vector<std::string> movedIds;  // every element that moves with it
   Point press;
+  Point screenPress;
   std::vector<Point> startCorners;  // top-left of each moved element at the press
   bool moved = false;
 };
@@ -86,6 +100,7 @@ struct LabelResizeState {
 struct LabelDragState {
   std::string flowId;
   Point press;
+  Point screenPress;
   Bounds startLabel;
   bool moved = false;
 };
@@ -96,6 +111,7 @@ struct ConnectionDragState {
   std::string handle;  // "source" or "target"
   Waypoints startWaypoints;
   Point press;
+  Point screenPress;
   bool moved = false;
 };
 
@@ -104,17 +120,20 @@ struct ConnectDragState {
   std::string sourceId;
   Point pointer;
   Point press;
+  Point screenPress;
   bool moved = false;
 };
 
 // The selection box and the space drag: press point and current pointer point.
 struct SelectionDragState {
   Point press;
+  Point screenPress;
   Point pointer;
   bool moved = false;
 };
 struct SpaceDragState {
   Point press;
+  Point screenPress;
   Point pointer;
   bool moved = false;
 };

@@ -459,5 +459,25 @@ TEST(CanvasWidget, DisablingOrLosingFocusMidDragEndsTheDrag) {
   }
 }
 
+// Zoomed out, a diagram unit is less than a pixel: a hand trembling by two pixels still clicks.
+TEST(CanvasWidget, ATwoPixelTrembleZoomedOutClicksAndLeavesTheTaskInPlace) {
+  CanvasFixture f;
+  f.editor->canvas().zoom(0.6);
+  QApplication::processEvents();
+  ASSERT_GT(f.editor->viewUnitsPerPixel().x, 1.5);
+  const Bounds before = f.editor->model()->element("TaskA")->bounds;
+  const std::size_t steps = f.editor->history().size();
+  const QPointF at = f.centreOf("TaskA");
+  testing::sendMouse(f.canvas, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+  testing::sendMouse(f.canvas, QEvent::MouseMove, at + QPointF(2, 0), Qt::NoButton, Qt::LeftButton);
+  testing::sendMouse(f.canvas, QEvent::MouseMove, at + QPointF(0, -2), Qt::NoButton, Qt::LeftButton);
+  testing::sendMouse(f.canvas, QEvent::MouseMove, at + QPointF(-2, 0), Qt::NoButton, Qt::LeftButton);
+  testing::sendMouse(f.canvas, QEvent::MouseButtonRelease, at + QPointF(-2, 0), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(f.editor->model()->element("TaskA")->bounds, before);
+  EXPECT_EQ(f.editor->history().size(), steps);
+  EXPECT_EQ(f.editor->model()->selectedId, "TaskA");
+  EXPECT_FALSE(f.editor->pointerDragActive());
+}
+
 }  // namespace
 }  // namespace varno
