@@ -1,6 +1,6 @@
 // Reading and writing BPMN files. Two generated documents, one of about 1 MB and one just under
-// the 10 MiB file limit (pools with nested lanes, every shape type, subprocesses, data
-// associations, message flows, sequence flows with waypoints and labels), are
+// 10 MiB (pools with nested lanes, every shape type, subprocesses, data associations, message
+// flows, sequence flows with waypoints and labels), are
 //   - parsed by expat alone (start and end handlers that only count),
 //   - checked and imported (readBpmn with the checks of checkBeforeImport in the same pass),
 //   - written back (writeBpmn of the imported model).
@@ -35,12 +35,12 @@ constexpr double kImportPerParseBudget = 3.0;
 constexpr double kWritePerImportBudget = 1.0;
 constexpr double kModelPerTextBudget = 8.0;
 
-// The document of the benchmark's arguments: size (1: about 1 MB, 10: just under the limit) and
+// The document of the benchmark's arguments: size (1: about 1 MB, 10: just under 10 MiB) and
 // extensions (0: none, 1: on every task).
 const std::string& document(const benchmark::State& state) {
   static const std::string documents[2][2] = {
       {generateDocument(kOneMegabyte), generateDocument(kOneMegabyte, Extensions::onEveryTask)},
-      {generateDocument(kJustUnderTheLimit), generateDocument(kJustUnderTheLimit, Extensions::onEveryTask)}};
+      {generateDocument(kJustUnder10MB), generateDocument(kJustUnder10MB, Extensions::onEveryTask)}};
   return documents[state.range(0) == 1 ? 0 : 1][state.range(1) == 0 ? 0 : 1];
 }
 
@@ -130,7 +130,7 @@ void BM_BpmnIoBudget(benchmark::State& state) {
   state.counters["document_bytes"] = static_cast<double>(text.size());
 }
 
-// mb 1: about 1 MB; 10: just under the 10 MiB limit. ext 0: plain; 1: extensions on every task.
+// mb 1: about 1 MB; 10: just under 10 MiB. ext 0: plain; 1: extensions on every task.
 void documentArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"mb", "ext"})->ArgsProduct({{1, 10}, {0, 1}})->Unit(benchmark::kMillisecond);
 }

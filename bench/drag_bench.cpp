@@ -3,7 +3,7 @@
 // Measured for a shape drag, a pool drag with snapping and a space drag on
 // - the 2,000 shapes + 2,000 flows diagram (bench/big_diagram.h) with a pool laid around its
 //   first rows (budget: 8 ms a step), and
-// - the generated document just under the 10 MiB limit (bench/generated_document.h; budget:
+// - the generated document just under 10 MiB (bench/generated_document.h; budget:
 //   16 ms a step).
 // Each drag is pressed and moved past its threshold before timing starts, so the one history
 // capture of the drag is not part of a step. Times are the thread's processor time.
@@ -135,7 +135,7 @@ void BM_DragStepBigDiagram(benchmark::State& state) {
 BENCHMARK(BM_DragStepBigDiagram)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 const std::string& largeDocument() {
-  static const std::string text = bench::generateDocument(bench::kJustUnderTheLimit);
+  static const std::string text = bench::generateDocument(bench::kJustUnder10MB);
   return text;
 }
 

@@ -1,5 +1,5 @@
 // Drawing speed on a generated diagram of 2,000 shapes and 2,000 flows (bench/big_diagram.h) and
-// on the generated document just under the 10 MiB limit (bench/generated_document.h):
+// on the generated document just under 10 MiB (bench/generated_document.h):
 //   - BM_DrawScene: the whole scene built from nothing, as a first drawing does (like the
 //     editor's draw, the previous scene is freed on the way);
 //   - BM_DragStep: one step of a shape drag without the paint: the shape moved with moveElement
@@ -47,7 +47,7 @@ Subject subject(std::int64_t which) {
     s.budgetMs = kBigDiagramBudgetMs;
     return s;
   }
-  s.model = readBpmn(bench::generateDocument(bench::kJustUnderTheLimit));
+  s.model = readBpmn(bench::generateDocument(bench::kJustUnder10MB));
   // The middle one of the document's top-level tasks.
   std::vector<std::string> tasks;
   for (const ElementRecord& element : s.model.elements)

@@ -14,7 +14,8 @@
 namespace varno::bench {
 
 inline constexpr std::size_t kOneMegabyte = 1'000'000;
-inline constexpr std::size_t kJustUnderTheLimit = 10'485'760 - 1;
+// The large document every budget of a "10 MB document" is measured on.
+inline constexpr std::size_t kJustUnder10MB = 10'485'760 - 1;
 
 enum class Extensions { none, onEveryTask };
 

@@ -1,5 +1,5 @@
 // Start-up of the desktop editor to its first painted document: the whole process, launched
-// with a generated document of about 1 MB and one just under the 10 MiB limit, quitting through
+// with a generated document of about 1 MB and one just under 10 MiB, quitting through
 // --exit-after-load once the window has shown the document. Runs offscreen, in a private
 // temporary folder so that a running editor of the user does not take the launch over.
 
@@ -62,7 +62,7 @@ int runEditor(const Launch& launch) {
 }
 
 void BM_StartupToFirstDocument(benchmark::State& state) {
-  const Launch& launch = prepare(state.range(0) == 1 ? kOneMegabyte : kJustUnderTheLimit);
+  const Launch& launch = prepare(state.range(0) == 1 ? kOneMegabyte : kJustUnder10MB);
   for (auto _ : state) {
     if (runEditor(launch) != 0) {
       state.SkipWithError("the editor did not show the document");

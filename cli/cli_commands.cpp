@@ -1,22 +1,24 @@
 #include "cli/cli_commands.h"
 
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
 #include <string_view>
 
 #include "cli/document_file.h"
+#include "editor/core/bpmn_editor.h"
+#include "editor/core/host_area.h"
+#include "editor/export/editor_export.h"
 #include "editor/geometry/bpmn_export.h"
 #include "editor/geometry/bpmn_import.h"
 #include "editor/model/import_checks.h"
 #include "editor/model/new_document.h"
 #include "editor/model/rules.h"
-#include "editor/core/bpmn_editor.h"
-#include "editor/export/editor_export.h"
-#include "editor/core/host_area.h"
+#include "host/read_document.h"
+#include "shell/texts.h"
 
 namespace varno::cli {
 
@@ -38,6 +40,14 @@ std::optional<DiagramModel> loadChecked(const std::string& path, std::ostream& e
     err << refusal.what() << '\n';
     return std::nullopt;
   }
+}
+
+// False, with the editor's refusal on `err`, when the first saved form `written` is larger than the
+// save limit: the editor refuses to open such a document, since it could not save it again.
+bool fitsSaveLimit(const std::string& written, std::ostream& err) {
+  if (written.size() <= kMaxDocumentBytes) return true;
+  err << shell_text::kOpenWouldPassSaveLimit << '\n';
+  return false;
 }
 
 // write(read(text)): the text a save gives after opening `text`, or nothing when `text` is refused
@@ -73,6 +83,7 @@ std::string firstDifference(const std::string& a, const std::string& b) {
 int check(const std::string& path, std::ostream& out, std::ostream& err) {
   std::optional<DiagramModel> model = loadChecked(path, err);
   if (!model) return kExitRefused;
+  if (!fitsSaveLimit(exportBpmn(*model), err)) return kExitRefused;
   const ValidationReport report = validateModel(*model);
   out << "{\"elements\":" << report.counts.elements << ",\"flows\":" << report.counts.flows
       << ",\"shapes\":" << report.counts.shapes << ",\"routedFlows\":" << report.counts.routedFlows
@@ -85,6 +96,7 @@ int roundtrip(const std::string& path, const std::optional<std::string>& outputP
   std::optional<DiagramModel> model = loadChecked(path, err);
   if (!model) return kExitRefused;
   const std::string first = exportBpmn(*model);
+  if (!fitsSaveLimit(first, err)) return kExitRefused;
   const std::optional<std::string> second = resave(first, "first", err);
   if (!second) return kExitUnstable;
   const std::optional<std::string> third = resave(*second, "second", err);
@@ -179,15 +191,17 @@ std::string usageText() {
          "interchange) without opening a window.\n"
          "\n"
          "Commands:\n"
-         "  check FILE               Read FILE under the editor's rules (at most 10,485,760\n"
-         "                           bytes, strict UTF-8, no NUL), check it and import it.\n"
+         "  check FILE               Read FILE under the editor's rules (at most 52,428,800\n"
+         "                           bytes, strict UTF-8, no NUL), check it and import it;\n"
+         "                           refused when its saved form would pass that limit.\n"
          "                           Prints one JSON line with the model's counts:\n"
          "                           "
          "{\"elements\":N,\"flows\":N,\"shapes\":N,\"routedFlows\":N,\"warnings\":N}\n"
          "  roundtrip FILE [-o OUT]  Import FILE and save it three times in a row (each save\n"
-         "                           read back before the next). Writes the second save to\n"
-         "                           OUT, or to standard output, and fails when the third\n"
-         "                           save differs from the second.\n"
+         "                           read back before the next; refused, as by check, when\n"
+         "                           the first save would pass 52,428,800 bytes). Writes\n"
+         "                           the second save to OUT, or to standard output, and\n"
+         "                           fails when the third save differs from the second.\n"
          "  svg FILE -o OUT          Import FILE, fit the view and write the whole diagram\n"
          "                           as a standalone SVG image to OUT.\n"
          "  png FILE -o OUT          The same as a PNG image (white background, at most\n"

@@ -10,7 +10,6 @@
 #include "editor/model/import_checks.h"
 #include "editor/model/new_document.h"
 #include "editor/overlays/command_dock.h"
-#include "host/read_document.h"
 #include "shell/error_text.h"
 #include "shell/texts.h"
 
@@ -170,7 +169,7 @@ std::unique_ptr<DiagramModel> DocumentController::validateImportWithoutReplacing
   // The written form can be longer than the text read (markup characters written as references,
   // indentation, written defaults): a document the host would refuse to save is not opened, so
   // that whatever opens can be saved.
-  if (routeAndWriteBpmn(*model).size() > kMaxDocumentBytes) {
+  if (routeAndWriteBpmn(*model).size() > savedFormLimit()) {
     throw std::runtime_error(std::string(shell_text::kOpenWouldPassSaveLimit));
   }
   return model;

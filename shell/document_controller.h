@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/core/bpmn_editor.h"
+#include "host/read_document.h"
 #include "host/records.h"
 #include "shell/app_ui.h"
 #include "shell/document_exporter.h"
@@ -129,6 +130,9 @@ class DocumentController {
   // Reads `xml` with the strict checks and writes the model, apart from the editor; throws the
   // failure. Answers the model read, so that the document is not read a second time.
   virtual std::unique_ptr<DiagramModel> validateImportWithoutReplacing(std::string_view xml);
+  // The longest saved form of a document that opens: the host's save limit, so that whatever
+  // opens can be saved.
+  virtual std::size_t savedFormLimit() const { return kMaxDocumentBytes; }
 
  private:
   bool openPayload(const DocumentPayload& payload);

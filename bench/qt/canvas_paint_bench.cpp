@@ -56,7 +56,7 @@ enum class Drawing { Big, TenMegabytes };
 
 const DiagramModel& modelOf(Drawing drawing) {
   static const DiagramModel big = bench::bigDiagram();
-  static const DiagramModel tenMegabytes = readBpmn(bench::generateDocument(bench::kJustUnderTheLimit));
+  static const DiagramModel tenMegabytes = readBpmn(bench::generateDocument(bench::kJustUnder10MB));
   return drawing == Drawing::Big ? big : tenMegabytes;
 }
 

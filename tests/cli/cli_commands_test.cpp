@@ -17,7 +17,7 @@ namespace varno::cli {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr std::size_t kMaxDocumentBytes = 10'485'760;
+constexpr std::size_t kMaxDocumentBytes = 52'428'800;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -78,7 +78,7 @@ TEST_F(CliTest, CheckRefusesWithTheEditorsMessages) {
       {"missing file", (folder_ / "missing.bpmn").string(), host_text::kFileMissing},
       {"a folder named .bpmn", (folder_ / "folder.bpmn").string(), host_text::kNotAFile},
       {"another extension", file("notes.txt", kSmallDocument), host_text::kExtensionNotSupported},
-      {"over 10 MiB", file("large.bpmn", tooLarge), host_text::kFileTooLarge},
+      {"over 50 MiB", file("large.bpmn", tooLarge), host_text::kFileTooLarge},
       {"Latin-1 bytes", file("latin1.bpmn", "<definitions name=\"caf\xE9\"/>"), host_text::kNotUtf8},
       {"an overlong form", file("overlong.bpmn", "<a>\xC0\xAF</a>"), host_text::kNotUtf8},
       {"a surrogate", file("surrogate.bpmn", "<a>\xED\xA0\x80</a>"), host_text::kNotUtf8},
@@ -110,6 +110,48 @@ TEST_F(CliTest, AcceptsTheSizeLimitItselfAndRelativePaths) {
   const DocumentFile relative = readDocumentFile("limit.bpmn");
   fs::current_path(before);
   ASSERT_TRUE(relative.text) << relative.message;
+}
+
+// A small document whose one task is documented by `markup` '>' characters, then `plain` letters:
+// its saved form grows by four bytes ("&gt;") for every '>' and by one for every letter.
+std::string documentedTask(std::size_t markup, std::size_t plain) {
+  std::string text = R"(<definitions xmlns="http://www.omg.org/spec/BPMN/20100524/MODEL" id="Defs">
+  <process id="P"><task id="T" name="Kiểm tra"><documentation>)";
+  text.append(markup, '>');
+  text.append(plain, 'a');
+  return text + "</documentation></task></process>\n</definitions>\n";
+}
+
+// The document above whose first saved form is `target` bytes long: 100,000 '>' make it 300,000
+// bytes longer than its text; letters, which are cheap to read and write, fill the rest.
+std::string documentSavedAs(std::size_t target) {
+  constexpr std::size_t kMarkup = 100'000;
+  const std::size_t fixed = exportBpmn(readBpmn(documentedTask(kMarkup, 0))).size();
+  return documentedTask(kMarkup, target - fixed);
+}
+
+TEST_F(CliTest, CheckAndRoundtripRefuseWhatTheEditorCouldNotSaveAgain) {
+  // The text is within the read limit; its saved form is one byte longer than the limit.
+  const std::string over = documentSavedAs(kMaxDocumentBytes + 1);
+  ASSERT_LT(over.size(), kMaxDocumentBytes - 300'000);
+  const std::string overPath = file("over.bpmn", over);
+  const std::string output = (folder_ / "out.bpmn").string();
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"check", overPath}, {"roundtrip", overPath, "-o", output}}) {
+    SCOPED_TRACE(args[0]);
+    EXPECT_EQ(run(args), kExitRefused);
+    EXPECT_EQ(err_.str(), "Không thể mở: khi lưu, tài liệu này sẽ vượt quá giới hạn 50 MB.\n");
+    EXPECT_EQ(out_.str(), "");
+  }
+  EXPECT_FALSE(fs::exists(output));
+}
+
+TEST_F(CliTest, ASavedFormOfExactlyTheLimitIsAccepted) {
+  std::ostringstream err;
+  EXPECT_TRUE(fitsSaveLimit(std::string(kMaxDocumentBytes, 'a'), err));
+  EXPECT_EQ(err.str(), "");
+  EXPECT_FALSE(fitsSaveLimit(std::string(kMaxDocumentBytes + 1, 'a'), err));
+  EXPECT_EQ(err.str(), "Không thể mở: khi lưu, tài liệu này sẽ vượt quá giới hạn 50 MB.\n");
 }
 
 TEST_F(CliTest, RoundtripWritesTheSecondSave) {
@@ -191,6 +233,7 @@ TEST_F(CliTest, NewHelpAndUsage) {
 
   ASSERT_EQ(run({"--help"}), kExitOk);
   EXPECT_THAT(out_.str(), HasSubstr("roundtrip FILE [-o OUT]"));
+  EXPECT_THAT(out_.str(), HasSubstr("(at most 52,428,800\n"));
   EXPECT_EQ(out_.str(), usageText());
 
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{},
