@@ -1,7 +1,9 @@
 // Recovery files of the generated document just under 10 MiB (bench/generated_document.h):
 // - the user-interface thread's part of one recovery step after an edit: the change noted, then
 //   the due write's snapshot taken and handed to the worker (budget: under 1 ms, thread processor
-//   time);
+//   time). Measured with the snapshot taken anew by BpmnEditor::currentSnapshot() (argument 0),
+//   and with the snapshot the unsaved-changes check already took after the edit handed over as it
+//   is (argument 1);
 // - for information, the worker's whole write of that step (model restored from the snapshot,
 //   text written, recovery file encoded and written atomically, wall time), and its parts.
 
@@ -70,7 +72,7 @@ struct RecoveryBench {
     keeper = std::make_unique<RecoveryKeeper>(
         folder,
         [this]() -> std::optional<RecoveryCapture> {
-          std::optional<HistorySnapshot> content = editor->currentSnapshot();
+          std::optional<HistorySnapshot> content = reuseChecked ? checked : editor->currentSnapshot();
           if (!content) return std::nullopt;
           return RecoveryCapture{std::move(*content), "Tài liệu lớn.bpmn",
                                  std::string("/tài liệu/Tài liệu lớn.bpmn")};
@@ -105,6 +107,8 @@ struct RecoveryBench {
   std::unique_ptr<Modeler> editor;
   std::vector<std::string> tasks;
   std::vector<std::function<void()>> due;
+  bool reuseChecked = false;
+  std::optional<HistorySnapshot> checked;  // taken by the unsaved-changes check after the edit
   std::unique_ptr<RecoveryKeeper> keeper;
 };
 
@@ -114,10 +118,12 @@ void BM_RecoveryStepOnTheUiThread(benchmark::State& state) {
     state.SkipWithError("no task in the document");
     return;
   }
+  b.reuseChecked = state.range(0) == 1;
   double seconds = 0;
   std::int64_t steps = 0;
   for (auto _ : state) {
     b.edit(static_cast<int>(steps));
+    if (b.reuseChecked) b.checked = b.editor->currentSnapshot();
     const double start = threadSeconds();
     b.keeper->changed();
     b.runDue();  // the write is due: the snapshot is taken and handed over
@@ -128,6 +134,7 @@ void BM_RecoveryStepOnTheUiThread(benchmark::State& state) {
     b.keeper->flushForTesting();  // the worker's part is measured below
   }
   const double ms = seconds * 1000 / static_cast<double>(steps > 0 ? steps : 1);
+  state.SetLabel(b.reuseChecked ? "snapshot of the unsaved check handed over" : "snapshot taken anew");
   state.counters["xml_MB"] = static_cast<double>(largeDocument().size()) / 1e6;
   state.counters["elements"] = static_cast<double>(b.editor->model()->elements.size());
   state.counters["writes"] = static_cast<double>(b.keeper->writesForTesting());
@@ -135,7 +142,12 @@ void BM_RecoveryStepOnTheUiThread(benchmark::State& state) {
   state.counters["budget_ms"] = kUiStepBudgetMs;
   state.counters["within_budget"] = ms < kUiStepBudgetMs ? 1 : 0;
 }
-BENCHMARK(BM_RecoveryStepOnTheUiThread)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecoveryStepOnTheUiThread)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_RecoveryWriteOnTheWorker(benchmark::State& state) {
   RecoveryBench b;

@@ -41,6 +41,11 @@ using testing::write_file;
 
 bool exists(const std::string& path) { return std::filesystem::exists(utf8_path(path)); }
 
+// `name` inside `folder`, with the platform's separator.
+std::string joined(const std::string& folder, std::string_view name) {
+  return testing::utf8_text(utf8_path(folder) / utf8_path(name));
+}
+
 RecoveryDocument sampleDocument(std::string name, std::optional<std::string> path, std::int64_t changedAtMs) {
   return RecoveryDocument{std::move(name), std::move(path), changedAtMs, recoverySample("Duyệt hồ sơ")};
 }
@@ -143,14 +148,14 @@ std::vector<std::string> namesOf(const std::vector<RecoveryCandidate>& candidate
 
 TEST(RecoveryFolder, WritesItsOwnFileWholeAndRemovesIt) {
   TempDir dir;
-  const std::string folderPath = dir.file("khôi phục/sâu hơn");
+  const std::string folderPath = joined(dir.file("khôi phục"), "sâu hơn");
   RecoveryFolder folder(folderPath, "me");
   ASSERT_TRUE(folder.usable()) << "the folder is made when missing";
   EXPECT_EQ(folder.folder(), folderPath);
-  EXPECT_TRUE(exists(folderPath + "/me.lock"));
+  EXPECT_TRUE(exists(joined(folderPath, "me.lock")));
   const std::string bytes = encodeRecoveryDocument(sampleDocument("Quy trình.bpmn", std::nullopt, 5));
   ASSERT_TRUE(folder.write(bytes));
-  EXPECT_EQ(folder.ownFile(), folderPath + "/me.varno-recovery");
+  EXPECT_EQ(folder.ownFile(), joined(folderPath, "me.varno-recovery"));
   EXPECT_EQ(read_file(folder.ownFile()), bytes);
   ASSERT_TRUE(folder.write("second"));
   EXPECT_EQ(read_file(folder.ownFile()), "second");
@@ -159,7 +164,7 @@ TEST(RecoveryFolder, WritesItsOwnFileWholeAndRemovesIt) {
   folder.removeOwn();  // nothing to remove
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(utf8_path(folderPath)))
-    left.push_back(entry.path().filename().string());
+    left.push_back(testing::utf8_text(entry.path().filename()));
   EXPECT_EQ(left, std::vector<std::string>{"me.lock"}) << "no temporary file stays";
 }
 
@@ -179,7 +184,7 @@ TEST(RecoveryFolder, AFailedWriteSaysWhyAndKeepsTheEarlierFile) {
 TEST(RecoveryFolder, AFolderThatCannotBeMadeIsUnusable) {
   TempDir dir;
   write_file(dir.file("a file"), "x");
-  RecoveryFolder folder(dir.file("a file") + "/recovery", "me");
+  RecoveryFolder folder(joined(dir.file("a file"), "recovery"), "me");
   EXPECT_FALSE(folder.usable());
   const Result<void> written = folder.write("bytes");
   ASSERT_FALSE(written);
