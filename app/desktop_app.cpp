@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QTimer>
 #include <QDir>
+#include <QStandardPaths>
 #include <QFile>
 #include <QUrl>
 
@@ -83,6 +84,27 @@ DesktopApp::DesktopApp(DesktopOptions options)
     return true;
   });
 
+  // Crash recovery: while the document has unsaved changes its form is kept in the user's data
+  // folder, and what an earlier run left there is offered at start-up.
+  std::string recoveryFolder = options_.recoveryFolder;
+  if (recoveryFolder.empty()) {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!data.isEmpty()) recoveryFolder = QDir(data).filePath(QStringLiteral("recovery")).toStdString();
+  }
+  if (!recoveryFolder.empty()) {
+    recoveryFolder_ = std::make_unique<RecoveryFolder>(recoveryFolder, newRecoveryOwnerId());
+    if (recoveryFolder_->usable()) {
+      recoveryTimerContext_ = std::make_unique<QObject>();
+      controller_->keepRecoveryIn(
+          *recoveryFolder_,
+          [context = recoveryTimerContext_.get()](int ms, std::function<void()> task) {
+            QTimer::singleShot(ms, context, std::move(task));
+          },
+          [] { return QDateTime::currentMSecsSinceEpoch(); });
+      recoveryOffers_ = std::make_unique<RecoveryOffers>(*recoveryFolder_, *controller_, window_->ui());
+    }
+  }
+
   // Updates: the host's updater (release endpoint, trusted authorities and signing key fixed at
   // build time) and the time of the last check in the user's settings.
   Updater* updater = options_.updater;
@@ -113,7 +135,10 @@ DesktopApp::~DesktopApp() {
   // Timers and answers of the updater must not reach a controller that is gone.
   updateTimerContext_.reset();
   updates_.reset();
+  recoveryOffers_.reset();
+  recoveryTimerContext_.reset();
   controller_.reset();
+  recoveryFolder_.reset();
 }
 
 bool DesktopApp::start() {
@@ -124,12 +149,15 @@ bool DesktopApp::start() {
   UpdateHooks hooks;
   hooks.checkNow = [this] { updates_->checkForUpdates(true); };
   hooks.installAndRestart = [this](std::function<void()> done) {
-    return updates_->installAndRestart([done](bool restarted) {
-      if (!restarted) done();
+    return updates_->installAndRestart([this, done](bool restarted) {
+      if (!restarted) return done();
+      controller_->forgetRecovery();  // the user saved or discarded before the install
     });
   };
   hooks.startAutomaticCheck = [this] { updates_->startAutomaticCheck(); };
-  return startShell(window_->ui(), *controller_, *host_, hooks);
+  const bool started = startShell(window_->ui(), *controller_, *host_, hooks);
+  if (recoveryOffers_) recoveryOffers_->start();
+  return started;
 }
 
 void DesktopApp::handleLaunch(const LaunchRequest& request) {

@@ -16,6 +16,8 @@
 #include "shell/document_controller.h"
 #include "shell/editor_document_exporter.h"
 #include "shell/local_host_api.h"
+#include "shell/recovery.h"
+#include "shell/recovery_offers.h"
 #include "shell/update_controller.h"
 
 #include "app/qt_scheduler.h"
@@ -38,6 +40,8 @@ struct DesktopOptions {
   // build settings and the user's settings.
   Updater* updater = nullptr;
   KeyValueStore* updateStore = nullptr;
+  // The folder of the recovery files; empty: "recovery" in the user's data folder.
+  std::string recoveryFolder;
 };
 
 // The desktop editor of one process: the document store and the host commands over it, the
@@ -64,6 +68,9 @@ class DesktopApp {
   DocumentStore& store() { return store_; }
   LocalHostApi& host() { return *host_; }
   UpdateController& updates() { return *updates_; }
+  // The recovery folder and its banner; null when the folder cannot be used.
+  RecoveryFolder* recoveryFolder() { return recoveryFolder_.get(); }
+  RecoveryOffers* recoveryOffers() { return recoveryOffers_.get(); }
 
  private:
   void bringToFront();
@@ -85,6 +92,9 @@ class DesktopApp {
   std::unique_ptr<KeyValueStore> ownUpdateStore_;
   std::unique_ptr<QObject> updateTimerContext_;  // timers of the update controller die with it
   std::unique_ptr<UpdateController> updates_;
+  std::unique_ptr<RecoveryFolder> recoveryFolder_;
+  std::unique_ptr<QObject> recoveryTimerContext_;  // timers of the recovery keeper die with it
+  std::unique_ptr<RecoveryOffers> recoveryOffers_;
 };
 
 // The product logo of the program's resources as a "data:" address; empty when it is missing.

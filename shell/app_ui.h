@@ -59,6 +59,12 @@ class AppUi {
   virtual void setVersion(std::string_view text) = 0;
   // Shows the About dialog modally unless it is open already.
   virtual void showAbout() = 0;
+  // Shows the banner that offers a document left by a program that ended without saving it:
+  // `text` names the document and the time of its last change. Its buttons are
+  // ui_id::kRecoverButton and ui_id::kSkipRecoveryButton. A window without it shows nothing.
+  virtual void showRecoveryOffer(std::string_view text) { static_cast<void>(text); }
+  // Hides that banner.
+  virtual void hideRecoveryOffer() {}
 };
 
 // The ids of the window's elements the shell binds.
@@ -73,6 +79,8 @@ inline constexpr std::string_view kCheckUpdateButton = "check-update-button";
 inline constexpr std::string_view kRestartUpdateButton = "restart-update-button";
 inline constexpr std::string_view kDismissUpdateButton = "dismiss-update-button";
 inline constexpr std::string_view kAboutButton = "about-button";
+inline constexpr std::string_view kRecoverButton = "recover-button";
+inline constexpr std::string_view kSkipRecoveryButton = "skip-recovery-button";
 }  // namespace ui_id
 
 }  // namespace varno

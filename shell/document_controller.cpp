@@ -61,6 +61,7 @@ DocumentController::DocumentController(HostArea& canvas, AppUi& ui, HostApi& hos
 }
 
 DocumentController::~DocumentController() {
+  recovery_.reset();  // its worker ends before the editor goes
   *alive_ = false;
   modeler_->destroy();
 }
@@ -124,7 +125,7 @@ void DocumentController::replaceDocument(std::string_view xml, DocumentState nex
   const std::string keptForm = modeler_->saveXML().xml;
   const std::string keptSavedXml = savedXml_;
   const DocumentState keptState = state_;
-  const std::optional<HistorySnapshot> keptSavedContent = savedContent_;
+  const std::optional<std::uint64_t> keptSavedState = savedState_;
 
   suppressDirtyTracking_ = true;
   const ScopeExit clearSuppression([this] { suppressDirtyTracking_ = false; });
@@ -141,6 +142,7 @@ void DocumentController::replaceDocument(std::string_view xml, DocumentState nex
     next.dirty = false;
     state_ = std::move(next);
     ui_.setDocumentState(state_);
+    noteRecovery();
   } catch (...) {
     if (!keptForm.empty()) {
       try {
@@ -151,11 +153,12 @@ void DocumentController::replaceDocument(std::string_view xml, DocumentState nex
       }
     }
     savedXml_ = keptSavedXml;
-    savedContent_ = keptSavedContent;
+    savedState_ = keptSavedState;
     // The document read again from its own form is the saved one when it was clean.
     if (!keptForm.empty() && !keptState.dirty) rememberSavedContent();
     state_ = keptState;
     ui_.setDocumentState(state_);
+    noteRecovery();
     throw;
   }
 }
@@ -180,10 +183,10 @@ bool DocumentController::save() {
   if (!state_.grantId || state_.readOnly) return saveAs();
   try {
     const std::string text = modeler_->saveXML().xml;
-    const std::optional<HistorySnapshot> content = modeler_->currentSnapshot();
+    const std::uint64_t content = modeler_->historyState();
     Result<SavedDocument> saved = host_.save_document(*state_.grantId, text);
     if (!saved) return saveFailed(saved.error());
-    savedContent_ = content;
+    savedState_ = content;
     applySavedSnapshot(*saved, text);
     status(shell_text::savedStatus(saved->displayName), StatusTone::Success);
     return true;
@@ -196,7 +199,7 @@ bool DocumentController::saveAs() {
   if (!applyOpenEditors()) return false;
   try {
     const std::string text = modeler_->saveXML().xml;
-    const std::optional<HistorySnapshot> content = modeler_->currentSnapshot();
+    const std::uint64_t content = modeler_->historyState();
     const std::string suggestedName = suggestedFileStem(state_.displayName) + ".bpmn";
     Result<std::optional<SavedDocument>> saved = host_.save_document_as_dialog(text, suggestedName);
     if (!saved) return saveFailed(saved.error());
@@ -204,7 +207,7 @@ bool DocumentController::saveAs() {
       status(shell_text::kSaveAsCancelled, StatusTone::Neutral);
       return false;
     }
-    savedContent_ = content;
+    savedState_ = content;
     applySavedSnapshot(**saved, text);
     status(shell_text::savedStatus((*saved)->displayName), StatusTone::Success);
     return true;
@@ -221,14 +224,8 @@ bool DocumentController::saveFailed(std::string_view message) {
 
 void DocumentController::applySavedSnapshot(const SavedDocument& result, const std::string& savedText) {
   savedXml_ = savedText;
-  bool changedMeanwhile = true;
-  try {
-    // Changes made while the host was writing stay unsaved.
-    const std::optional<HistorySnapshot> now = modeler_->currentSnapshot();
-    changedMeanwhile = !now || !savedContent_ || !(*now == *savedContent_);
-  } catch (...) {
-    // The file is written; without the current content the document cannot be called clean.
-  }
+  // Changes made while the host was writing stay unsaved.
+  const bool changedMeanwhile = savedState_ != modeler_->historyState();
   updateState([&](DocumentState& state) {
     state.path = result.path;
     state.displayName = result.displayName;
@@ -370,23 +367,15 @@ void DocumentController::runDirtyCheck(std::uint64_t revision) {
 
 void DocumentController::refreshDirty() {
   if (suppressDirtyTracking_) return;
-  bool dirty = true;
-  try {
-    const std::optional<HistorySnapshot> now = modeler_->currentSnapshot();
-    dirty = !now || !savedContent_ || !(*now == *savedContent_);
-  } catch (...) {
-    // A document whose content cannot be taken counts as changed.
+  const bool dirty = savedState_ != modeler_->historyState();
+  if (dirty != state_.dirty) {
+    updateState([dirty](DocumentState& state) { state.dirty = dirty; });
+  } else {
+    noteRecovery();  // a further change of an unsaved document is written again
   }
-  if (dirty != state_.dirty) updateState([dirty](DocumentState& state) { state.dirty = dirty; });
 }
 
-void DocumentController::rememberSavedContent() {
-  try {
-    savedContent_ = modeler_->currentSnapshot();
-  } catch (...) {
-    savedContent_.reset();  // unknown: the document counts as changed until it is saved
-  }
-}
+void DocumentController::rememberSavedContent() { savedState_ = modeler_->historyState(); }
 
 void DocumentController::setOpenEditorsHandler(std::function<bool()> apply) { applyOpenEditors_ = std::move(apply); }
 
@@ -395,6 +384,59 @@ bool DocumentController::applyOpenEditors() { return !applyOpenEditors_ || apply
 void DocumentController::updateState(const std::function<void(DocumentState&)>& change) {
   change(state_);
   ui_.setDocumentState(state_);
+  noteRecovery();
+}
+
+// ---- crash recovery
+
+void DocumentController::keepRecoveryIn(RecoveryFolder& folder, RecoveryKeeper::After after,
+                                        RecoveryKeeper::Clock now) {
+  recovery_.reset();
+  // Taken when a write is due: a snapshot shares everything the last one holds, so this costs
+  // little on this thread; the worker writes the text.
+  auto capture = [this]() -> std::optional<RecoveryCapture> {
+    if (!state_.dirty) return std::nullopt;
+    std::optional<HistorySnapshot> content = modeler_->currentSnapshot();
+    if (!content) return std::nullopt;
+    return RecoveryCapture{std::move(*content), state_.displayName, state_.path};
+  };
+  recovery_ = std::make_unique<RecoveryKeeper>(folder, std::move(capture), std::move(after), std::move(now));
+  // No step of a drag waits for a snapshot: the write waits for the release.
+  recovery_->setBusy([this] { return modeler_->pointerDragActive(); });
+  noteRecovery();
+}
+
+void DocumentController::forgetRecovery() {
+  if (recovery_) recovery_->clean();
+}
+
+void DocumentController::noteRecovery() {
+  if (!recovery_) return;
+  if (state_.dirty) {
+    recovery_->changed();
+  } else {
+    recovery_->clean();
+  }
+}
+
+bool DocumentController::openRecovered(const RecoveryDocument& document) {
+  return runGuarded(shell_text::kActionRecover, [this, &document] {
+    DocumentState next;
+    next.path = document.path;
+    next.displayName = document.displayName;
+    try {
+      replaceDocument(document.xml, std::move(next));
+    } catch (const std::exception& error) {
+      status(errorText(error, shell_text::kOpenFailed), StatusTone::Error);
+      return false;
+    }
+    // Nothing of it is saved anywhere yet: it stays unsaved until the user saves it.
+    savedState_.reset();
+    savedXml_.clear();
+    updateState([](DocumentState& state) { state.dirty = true; });
+    status(shell_text::recoveredStatus(state_.displayName), StatusTone::Success);
+    return true;
+  });
 }
 
 void DocumentController::status(std::string_view text, StatusTone tone) { ui_.setDocumentStatus(text, tone); }

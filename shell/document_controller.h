@@ -17,6 +17,7 @@
 #include "shell/document_state.h"
 #include "shell/host_api.h"
 #include "shell/link_policy.h"
+#include "shell/recovery_keeper.h"
 #include "shell/scheduler.h"
 
 namespace varno {
@@ -83,6 +84,18 @@ class DocumentController {
   // The operation's result when guardBefore(action) lets it run; false otherwise.
   bool runGuarded(std::string_view action, const std::function<bool()>& operation);
 
+  // ---- crash recovery
+  // Keeps the document's recovery file in `folder` while it has unsaved changes: written in the
+  // background within seconds of a change, removed once the document is saved, replaced or
+  // discarded on the way out. `after` runs work later on this thread, `now` tells the time;
+  // `folder` must outlive the controller.
+  void keepRecoveryIn(RecoveryFolder& folder, RecoveryKeeper::After after, RecoveryKeeper::Clock now);
+  // Removes the recovery file: the program ends with the user's agreement.
+  void forgetRecovery();
+  // Opens a recovered document, after the unsaved-changes question, as an unsaved document under
+  // its original name and without a grant, so that Save asks where to write.
+  bool openRecovered(const RecoveryDocument& document);
+
   // ---- shell operations
   // Runs one operation at a time: answers its result, or false when another one is running
   // (status "busy") or it threw (status "did not complete"). Marks the window busy meanwhile
@@ -124,6 +137,8 @@ class DocumentController {
   bool handoverReady() const { return handoverReady_; }
   bool exitApproved() const { return exitApproved_; }
   const std::deque<DocumentPayload>& handoverQueue() const { return handoverQueue_; }
+  // The recovery keeper, none until keepRecoveryIn.
+  RecoveryKeeper* recoveryKeeper() { return recovery_.get(); }
   std::uint64_t dirtyCheckRevision() const { return dirtyCheckRevision_; }
 
  protected:
@@ -141,8 +156,10 @@ class DocumentController {
   void replaceDocument(std::string_view xml, DocumentState next);
   void scheduleDirtyCheck();
   void runDirtyCheck(std::uint64_t revision);
-  // Sets the unsaved-changes mark from the document as it is now: clean when its content is
-  // that of the last load or save (cheap: the history's snapshots share what did not change).
+  // Sets the unsaved-changes mark from the document as it is now: clean when the history says
+  // its content is that of the last load or save (a comparison of two numbers). Where the
+  // history cannot tell (a recorded change that changed nothing), the unsaved-changes question
+  // compares the written form before it asks.
   void refreshDirty();
   // Notes the document's current content as what was last loaded or saved.
   void rememberSavedContent();
@@ -150,6 +167,8 @@ class DocumentController {
   bool applyOpenEditors();
   // Ends the runner's operation: not busy any more, and the next handed-over document opens.
   void finishOperation();
+  // Tells the recovery keeper whether the document has unsaved changes now.
+  void noteRecovery();
   void applySavedSnapshot(const SavedDocument& result, const std::string& savedText);
   void updateState(const std::function<void(DocumentState&)>& change);
   bool saveFailed(std::string_view message);
@@ -169,8 +188,8 @@ class DocumentController {
 
   DocumentState state_ = freshDocumentState();
   std::string savedXml_;
-  // The content of the document as last loaded or saved; none when it was never saved.
-  std::optional<HistorySnapshot> savedContent_;
+  // The history's state of the document as last loaded or saved; none when it was never saved.
+  std::optional<std::uint64_t> savedState_;
   std::function<bool()> applyOpenEditors_;
   bool suppressDirtyTracking_ = false;
   std::uint64_t dirtyCheckRevision_ = 0;
@@ -179,6 +198,8 @@ class DocumentController {
   std::deque<DocumentPayload> handoverQueue_;
   bool handoverReady_ = false;
   bool exitApproved_ = false;
+
+  std::unique_ptr<RecoveryKeeper> recovery_;
 };
 
 }  // namespace varno

@@ -40,6 +40,14 @@ void RecoveryKeeper::changed() {
 void RecoveryKeeper::due() {
   timerArmed_ = false;
   if (!unwritten_) return;
+  if (busy_ && busy_()) {
+    timerArmed_ = true;
+    after_(kBusyRetryMs, [this, alive = std::weak_ptr<int>(alive_)] {
+      if (alive.expired()) return;
+      due();
+    });
+    return;
+  }
   unwritten_ = false;
   std::optional<RecoveryCapture> capture = capture_();
   if (!capture) return;

@@ -33,6 +33,8 @@ class RecoveryKeeper {
   using Clock = std::function<std::int64_t()>;
   // The longest a change waits before a write of it is due.
   static constexpr int kDelayMs = 2000;
+  // How long a due write waits while the user is in the middle of a gesture.
+  static constexpr int kBusyRetryMs = 250;
 
   // `capture` is called on the user-interface thread when a write is due; none: nothing to write.
   RecoveryKeeper(RecoveryFolder& folder, std::function<std::optional<RecoveryCapture>()> capture, After after,
@@ -51,6 +53,9 @@ class RecoveryKeeper {
   // new, open, exit). Pending work is dropped and the file removed; a write already running
   // cannot bring the file back afterwards.
   void clean();
+  // While `busy` answers true (a pointer drag is under way), a due write waits kBusyRetryMs and
+  // asks again, so that taking its snapshot never holds up a step of the gesture.
+  void setBusy(std::function<bool()> busy) { busy_ = std::move(busy); }
   // Waits until no write is running or waiting for the worker (tests).
   void flushForTesting();
 
@@ -74,6 +79,7 @@ class RecoveryKeeper {
   std::function<std::optional<RecoveryCapture>()> capture_;
   After after_;
   Clock now_;
+  std::function<bool()> busy_;
 
   // User-interface thread only.
   bool unwritten_ = false;   // changes since the last capture

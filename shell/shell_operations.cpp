@@ -117,6 +117,7 @@ bool DocumentController::handleCloseRequest() {
   }
   if (runExclusive([this] { return guardBefore(shell_text::kActionQuit); })) {
     exitApproved_ = true;
+    forgetRecovery();  // a normal end: saved, or discarded by the user's choice
     host_.exit_application();
   }
   return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -117,6 +118,19 @@ std::string versionLine(std::string_view version);
 std::string updateReadyTitle(std::string_view version);
 // "Missing required UI element: {id}".
 std::string missingElementMessage(std::string_view id);
+
+// ---- Recovery of work left by a program that ended without saving
+inline constexpr std::string_view kRecoverLabel = "Khôi phục";
+inline constexpr std::string_view kSkipRecoveryLabel = "Bỏ qua";
+inline constexpr std::string_view kRecoveryBannerName = "Khôi phục tài liệu";
+// Completes "… before {action}?" when a recovered document replaces an edited one.
+inline constexpr std::string_view kActionRecover = "khôi phục tài liệu chưa lưu";
+inline constexpr std::string_view kRecoveredPrefix = "Đã khôi phục ";
+// "Tìm thấy thay đổi chưa lưu của “{name}” (lần sửa cuối lúc {time}) từ lần chạy trước." with
+// the time as "HH:MM ngày DD/MM/YYYY" in local time.
+std::string recoveryOfferText(std::string_view displayName, std::int64_t changedAtMs);
+// "Đã khôi phục {displayName} (chưa lưu)".
+std::string recoveredStatus(std::string_view displayName);
 
 // ---- Opening a document that could not be saved again
 // The editor's saved form of a document can be longer than the text it was read from; a document

@@ -297,6 +297,9 @@ class BpmnEditor : public EditorAccess {
   // Undo steps, oldest first; redo steps, newest last.
   const std::deque<HistorySnapshot>& history() const { return history_.undoStack(); }
   const std::vector<HistorySnapshot>& redoStack() const { return history_.redoStack(); }
+  // Which content the model holds as the history knows it (History::currentState): the same
+  // value again means the same content, at no cost.
+  std::uint64_t historyState() const { return history_.currentState(); }
   // True only while a snapshot is being restored.
   bool historyLocked() const { return historyLocked_; }
 

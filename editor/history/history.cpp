@@ -11,21 +11,38 @@ HistorySnapshot History::snapshotOf(const DiagramModel& model) {
 }
 
 bool History::record(HistorySnapshot snapshot) {
-  if (!undo_.empty() && undo_.back() == snapshot) return false;
+  // A change follows: whatever it does, the model's content is not known to match any step.
+  if (!undo_.empty() && undo_.back() == snapshot) {
+    state_ = freshState();
+    return false;
+  }
   undo_.push_back(std::move(snapshot));
-  while (undo_.size() > kLimit) undo_.pop_front();
+  undoStates_.push_back(state_);
+  while (undo_.size() > kLimit) {
+    undo_.pop_front();
+    undoStates_.pop_front();
+  }
   redo_.clear();
+  redoStates_.clear();
+  state_ = freshState();
   return true;
 }
 
-void History::pushUndo(HistorySnapshot snapshot) { undo_.push_back(std::move(snapshot)); }
+void History::pushUndo(HistorySnapshot snapshot) {
+  undo_.push_back(std::move(snapshot));
+  undoStates_.push_back(freshState());
+}
 
-void History::pushRedo(HistorySnapshot snapshot) { redo_.push_back(std::move(snapshot)); }
+void History::pushRedo(HistorySnapshot snapshot) {
+  redo_.push_back(std::move(snapshot));
+  redoStates_.push_back(freshState());
+}
 
 std::optional<HistorySnapshot> History::popUndo() {
   if (undo_.empty()) return std::nullopt;
   HistorySnapshot snapshot = std::move(undo_.back());
   undo_.pop_back();
+  undoStates_.pop_back();
   return snapshot;
 }
 
@@ -33,6 +50,7 @@ std::optional<HistorySnapshot> History::popRedo() {
   if (redo_.empty()) return std::nullopt;
   HistorySnapshot snapshot = std::move(redo_.back());
   redo_.pop_back();
+  redoStates_.pop_back();
   return snapshot;
 }
 
@@ -41,6 +59,7 @@ void History::restore(const HistorySnapshot& snapshot, DiagramModel& model, Rest
   const HistorySnapshot now = snapshotOf(model);
   snapshot.restoreOver(model, now, changed);
   base_ = snapshot;
+  state_ = freshState();
 }
 
 bool History::undo(DiagramModel& model, RestoredRecords* changed) {
@@ -50,6 +69,9 @@ bool History::undo(DiagramModel& model, RestoredRecords* changed) {
   base_ = std::move(undo_.back());
   undo_.pop_back();
   redo_.push_back(std::move(now));
+  redoStates_.push_back(state_);
+  state_ = undoStates_.back();
+  undoStates_.pop_back();
   return true;
 }
 
@@ -60,13 +82,19 @@ bool History::redo(DiagramModel& model, RestoredRecords* changed) {
   base_ = std::move(redo_.back());
   redo_.pop_back();
   undo_.push_back(std::move(now));
+  undoStates_.push_back(state_);
+  state_ = redoStates_.back();
+  redoStates_.pop_back();
   return true;
 }
 
 void History::reset() {
   undo_.clear();
   redo_.clear();
+  undoStates_.clear();
+  redoStates_.clear();
   base_.reset();
+  state_ = freshState();
 }
 
 }  // namespace varno

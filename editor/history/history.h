@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -44,6 +45,13 @@ class History {
   // The same towards the newest redo step; false when there is nothing to redo.
   bool redo(DiagramModel& model, RestoredRecords* changed = nullptr);
 
+  // Which content the model holds, as far as the recorded steps tell: every change recorded by
+  // record() gives a new state, an undo or redo gives back the state of the step it restores,
+  // and restore() and reset() give new ones. Equal states mean equal content; different states
+  // usually mean different content (a recorded change may have changed nothing). Comparing
+  // states costs nothing, unlike comparing snapshots.
+  std::uint64_t currentState() const { return state_; }
+
   bool canUndo() const { return !undo_.empty(); }
   bool canRedo() const { return !redo_.empty(); }
   // Undo steps, oldest first.
@@ -55,6 +63,13 @@ class History {
   std::deque<HistorySnapshot> undo_;
   std::vector<HistorySnapshot> redo_;
   std::optional<HistorySnapshot> base_;
+  // The state of each step, beside undo_ and redo_.
+  std::deque<std::uint64_t> undoStates_;
+  std::vector<std::uint64_t> redoStates_;
+  std::uint64_t state_ = 1;
+  std::uint64_t lastState_ = 1;
+
+  std::uint64_t freshState() { return ++lastState_; }
 };
 
 }  // namespace varno

@@ -86,6 +86,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   workspace->setContentsMargins(10, 8, 10, 8);
   workspace->addWidget(editorArea_);
   rows->addLayout(workspace, 1);
+  rows->addWidget(buildRecoveryBanner());
   rows->addWidget(buildUpdateBanner());
   rows->addWidget(buildStatusBar());
   setCentralWidget(frame);
@@ -220,6 +221,22 @@ QWidget* MainWindow::buildUpdateBanner() {
   row->addLayout(texts, 1);
   row->addWidget(button(kRestartToUpdateLabel, ui_id::kRestartUpdateButton, "primary", banner));
   row->addWidget(button(kDismissUpdateLabel, ui_id::kDismissUpdateButton, "quiet", banner));
+  banner->hide();
+  return banner;
+}
+
+QWidget* MainWindow::buildRecoveryBanner() {
+  auto* banner = new QFrame();
+  banner->setObjectName("recovery-banner");
+  banner->setAccessibleName(qs(kRecoveryBannerName));
+  auto* row = new QHBoxLayout(banner);
+  row->setContentsMargins(16, 10, 16, 10);
+  row->setSpacing(8);
+  QLabel* text = label({}, "recovery-banner-text", banner);
+  text->setWordWrap(true);
+  row->addWidget(text, 1);
+  row->addWidget(button(kRecoverLabel, ui_id::kRecoverButton, "primary", banner));
+  row->addWidget(button(kSkipRecoveryLabel, ui_id::kSkipRecoveryButton, "quiet", banner));
   banner->hide();
   return banner;
 }

@@ -61,6 +61,7 @@ class MainWindow : public QMainWindow {
   QWidget* buildHeader();
   QWidget* buildCommandBar();
   QWidget* buildUpdateBanner();
+  QWidget* buildRecoveryBanner();
   QWidget* buildStatusBar();
   void placeBusyShield();
 

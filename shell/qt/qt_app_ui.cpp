@@ -66,7 +66,9 @@ QtAppUi::QtAppUi(QWidget& window)
       updateProgress_(require<QProgressBar>(window, "update-progress")),
       dirtyDialog_(require<DirtyDialog>(window, "dirty-dialog")),
       aboutDialog_(require<AboutDialog>(window, "about-dialog")),
-      aboutVersion_(require<QLabel>(window, "about-version")) {
+      aboutVersion_(require<QLabel>(window, "about-version")),
+      recoveryBanner_(window.findChild<QWidget*>(QStringLiteral("recovery-banner"))),
+      recoveryText_(window.findChild<QLabel*>(QStringLiteral("recovery-banner-text"))) {
   // The remaining elements are not driven, but the window is incomplete without them.
   for (std::string_view id : kRequiredUiIds) require<QWidget>(window, id);
   for (std::string_view id : {ui_id::kCheckUpdateButton, ui_id::kAboutButton, ui_id::kRestartUpdateButton,
@@ -132,6 +134,16 @@ void QtAppUi::showUpdateReady(std::string_view version, std::string_view notes) 
 }
 
 void QtAppUi::hideUpdateReady() { banner_->hide(); }
+
+void QtAppUi::showRecoveryOffer(std::string_view text) {
+  if (!recoveryBanner_ || !recoveryText_) return;
+  recoveryText_->setText(qs(text));
+  recoveryBanner_->show();
+}
+
+void QtAppUi::hideRecoveryOffer() {
+  if (recoveryBanner_) recoveryBanner_->hide();
+}
 
 DirtyDecision QtAppUi::requestDirtyDecision(std::string_view name, std::string_view action) {
   return dirtyDialog_->ask(qs(shell_text::dirtyQuestion(name, action)));

@@ -46,6 +46,8 @@ class QtAppUi : public AppUi {
   DirtyDecision requestDirtyDecision(std::string_view name, std::string_view action) override;
   void setVersion(std::string_view text) override;
   void showAbout() override;
+  void showRecoveryOffer(std::string_view text) override;
+  void hideRecoveryOffer() override;
 
  private:
   QWidget& window_;
@@ -66,6 +68,8 @@ class QtAppUi : public AppUi {
   DirtyDialog* dirtyDialog_;
   AboutDialog* aboutDialog_;
   QLabel* aboutVersion_;
+  QWidget* recoveryBanner_;  // null in a window without one
+  QLabel* recoveryText_;
 };
 
 }  // namespace varno

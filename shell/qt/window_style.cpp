@@ -46,6 +46,7 @@ QToolBar#command-bar {
 QFrame#command-divider { background: @border; border: none; }
 
 QFrame#update-ready-banner { background: @accentSoft; border-top: 1px solid #a8ddd2; }
+QFrame#recovery-banner { background: @warningSoft; border-top: 1px solid #e8cf8f; }
 QLabel#update-ready-title { font-weight: 700; color: @accentHover; }
 QLabel#update-ready-notes { color: @text; }
 

@@ -584,6 +584,48 @@ TEST_F(EditorHistory, OnlyTheNewestEightyStatesCanBeReached) {
   EXPECT_EQ(f.editor->redoStack().size(), 80u);
 }
 
+// The history's state tells at no cost whether the model holds the content of an earlier moment.
+TEST_F(EditorHistory, TheStateComesBackWithTheContentItStandsFor) {
+  const std::uint64_t loaded = f.editor->historyState();
+  moveTask(10);
+  const std::uint64_t once = f.editor->historyState();
+  EXPECT_NE(once, loaded);
+  moveTask(10);
+  const std::uint64_t twice = f.editor->historyState();
+  EXPECT_NE(twice, once);
+  EXPECT_NE(twice, loaded);
+
+  ASSERT_TRUE(f.editor->undo());
+  EXPECT_EQ(f.editor->historyState(), once);
+  ASSERT_TRUE(f.editor->undo());
+  EXPECT_EQ(f.editor->historyState(), loaded);
+  ASSERT_TRUE(f.editor->redo());
+  ASSERT_TRUE(f.editor->redo());
+  EXPECT_EQ(f.editor->historyState(), twice);
+
+  // A change after an undo is new content, never one of the states it replaced.
+  ASSERT_TRUE(f.editor->undo());
+  moveTask(3);
+  const std::uint64_t branched = f.editor->historyState();
+  EXPECT_NE(branched, twice);
+  EXPECT_NE(branched, once);
+  EXPECT_NE(branched, loaded);
+  ASSERT_TRUE(f.editor->undo());
+  EXPECT_EQ(f.editor->historyState(), once);
+
+  // Steps dropped beyond the limit keep the others' states in step.
+  for (int i = 0; i < 85; ++i) moveTask(1);
+  const std::uint64_t newest = f.editor->historyState();
+  while (f.editor->undo()) {
+  }
+  while (f.editor->redo()) {
+  }
+  EXPECT_EQ(f.editor->historyState(), newest);
+
+  f.editor->resetHistory();
+  EXPECT_NE(f.editor->historyState(), newest);
+}
+
 TEST_F(EditorHistory, UndoThenRedoReturnsToTheSameContentAndANewChangeEmptiesRedo) {
   moveTask(10);
   moveTask(10);

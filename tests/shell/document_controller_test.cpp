@@ -93,14 +93,14 @@ TEST_F(DocumentControllerTest, NewDocumentReplacesACleanDocumentWithoutAsking) {
 TEST_F(DocumentControllerTest, OpenFromDialogOpensCancelsOrShowsTheHostMessage) {
   start();
   host.opens = {std::optional(payloadFor("b")), std::optional<DocumentPayload>(),
-                fail("Tệp BPMN vượt quá   giới hạn\n10 MB.")};
+                fail("Tệp BPMN vượt quá   giới hạn\n50 MB.")};
   EXPECT_TRUE(controller.runCommand(DocumentCommand::Open));
   EXPECT_EQ(ui.lastStatus().text, "Đã mở b.bpmn");
   EXPECT_FALSE(controller.runCommand(DocumentCommand::Open));
   EXPECT_EQ(ui.lastStatus().text, text::kOpenCancelled);
   EXPECT_EQ(ui.lastStatus().tone, StatusTone::Neutral);
   EXPECT_FALSE(controller.runCommand(DocumentCommand::Open));
-  EXPECT_EQ(ui.lastStatus().text, "Tệp BPMN vượt quá giới hạn 10 MB.");
+  EXPECT_EQ(ui.lastStatus().text, "Tệp BPMN vượt quá giới hạn 50 MB.");
   EXPECT_EQ(ui.lastStatus().tone, StatusTone::Error);
   EXPECT_EQ(controller.state().displayName, "b.bpmn");
 }

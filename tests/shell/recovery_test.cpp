@@ -456,6 +456,27 @@ struct KeeperFixture {
   int captures = 0;
 };
 
+TEST(RecoveryKeeper, ADueWriteWaitsForTheGestureToEnd) {
+  KeeperFixture f;
+  auto keeper = f.makeKeeper();
+  bool dragging = true;
+  keeper->setBusy([&dragging] { return dragging; });
+  f.editor.renameTask("Kéo thả");
+  keeper->changed();
+  for (int step = 0; step < 3; ++step) {
+    ASSERT_EQ(f.timers.runAll(), 1u);
+    EXPECT_EQ(f.captures, 0) << "no snapshot is taken while the drag goes on";
+    ASSERT_EQ(f.timers.timers.size(), 1u);
+    EXPECT_EQ(f.timers.timers[0].ms, RecoveryKeeper::kBusyRetryMs);
+  }
+  dragging = false;
+  f.timers.runAll();
+  keeper->flushForTesting();
+  EXPECT_EQ(f.captures, 1);
+  ASSERT_TRUE(f.written());
+  EXPECT_EQ(taskNameIn(f.written()->xml), "Kéo thả");
+}
+
 TEST(RecoveryKeeper, WritesTheEditedDocumentOnceItsWriteIsDue) {
   KeeperFixture f;
   auto keeper = f.makeKeeper();
