@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "host/forwarding_file_system.h"
 #include "host/write_atomically.h"
 
 namespace varno {
@@ -240,38 +241,18 @@ std::vector<std::string> fileNames(const std::string& folder) {
 }
 
 // A file system that asks a gate before its one move.
-class GatedFileSystem final : public FileSystem {
+class GatedFileSystem final : public ForwardingFileSystem {
  public:
   GatedFileSystem(const FileSystem& base, const RecoveryFolder::ReplaceGate& gate)
-      : base_(base), gate_(gate) {}
+      : ForwardingFileSystem(base), gate_(gate) {}
 
-  const PathSyntax& paths() const override { return base_.paths(); }
-  std::optional<std::string> current_directory() const override { return base_.current_directory(); }
-  std::optional<std::string> canonicalize(std::string_view path) const override {
-    return base_.canonicalize(path);
-  }
-  bool is_network_or_device(std::string_view path) const override { return base_.is_network_or_device(path); }
-  std::optional<FileInfo> metadata(std::string_view path) const override { return base_.metadata(path); }
-  std::optional<FileInfo> link_metadata(std::string_view path) const override {
-    return base_.link_metadata(path);
-  }
-  ReadStatus read_file(std::string_view path, std::size_t limit, std::string& out) const override {
-    return base_.read_file(path, limit, out);
-  }
-  bool can_open_for_writing(std::string_view path) const override { return base_.can_open_for_writing(path); }
-  CreatedFile create_exclusive(std::string_view path,
-                               std::optional<std::uint32_t> attributes) const override {
-    return base_.create_exclusive(path, attributes);
-  }
   ReplaceStatus replace(std::string_view source, std::string_view target) const override {
     ReplaceStatus status = ReplaceStatus::NotReplaced;
     gate_([&] { status = base_.replace(source, target); });
     return status;
   }
-  bool remove(std::string_view path) const override { return base_.remove(path); }
 
  private:
-  const FileSystem& base_;
   const RecoveryFolder::ReplaceGate& gate_;
 };
 

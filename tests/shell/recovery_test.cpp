@@ -30,7 +30,6 @@
 namespace varno {
 namespace {
 
-using testing::ForwardingFileSystem;
 using testing::HeadlessEditor;
 using testing::read_file;
 using testing::recoverySample;

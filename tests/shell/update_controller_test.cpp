@@ -469,8 +469,18 @@ TEST_F(UpdateControllerTest, AnswersAfterTheControllerIsGoneAreDropped) {
 // ---- wired into the shell
 
 // The whole window: the buttons bound by the start-up, the restart guarded by the document's
-// unsaved-changes question and run through the operation runner.
-TEST(UpdateControllerInShell, DismissKeepsTheUpdateAndRestartWithUnsavedChangesAsksFirst) {
+// unsaved-changes question and run through the operation runner, which stays busy until the
+// install fails or the program restarts.
+struct ShellWithUpdates {
+  ShellWithUpdates() {
+    hooks.checkNow = [this] { updates.checkForUpdates(); };
+    hooks.installAndRestart = [this](std::function<void()> done) {
+      return updates.installAndRestart([done](bool restarted) {
+        if (!restarted) done();
+      });
+    };
+    hooks.startAutomaticCheck = [this] { updates.startAutomaticCheck(); };
+  }
   HostArea area;
   UpdateUi ui;
   FakeHost host;
@@ -480,18 +490,21 @@ TEST(UpdateControllerInShell, DismissKeepsTheUpdateAndRestartWithUnsavedChangesA
   FakeUpdater updater;
   FakeStore store;
   std::vector<std::function<void()>> timers;
-  UpdateController updates(
-      ui, updater, store, [] { return kNow; },
-      [&](int, std::function<void()> task) { timers.push_back(std::move(task)); },
-      [&] { return documents.guardBefore(text::kActionRestartToUpdate); });
-  UpdateHooks hooks{[&] { updates.checkForUpdates(); }, [&](std::function<void()> done) {
-                       return updates.installAndRestart([done](bool restarted) {
-                         if (!restarted) done();
-                       });
-                     },
-                    [&] { updates.startAutomaticCheck(); }};
-  ASSERT_TRUE(startShell(ui, documents, host, hooks));
-  scheduler.runAll();
+  UpdateController updates{ui, updater, store, [] { return kNow; },
+                           [this](int, std::function<void()> task) { timers.push_back(std::move(task)); },
+                           [this] { return documents.guardBefore(text::kActionRestartToUpdate); }};
+  UpdateHooks hooks;
+};
+
+class UpdateControllerInShell : public ::testing::Test, public ShellWithUpdates {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(startShell(ui, documents, host, hooks));
+    scheduler.runAll();
+  }
+};
+
+TEST_F(UpdateControllerInShell, DismissKeepsTheUpdateAndRestartWithUnsavedChangesAsksFirst) {
   ASSERT_EQ(timers.size(), 1u) << "the automatic check is scheduled at the end of start-up";
   timers[0]();
   ASSERT_EQ(updater.checks.size(), 1u);
@@ -538,28 +551,7 @@ TEST(UpdateControllerInShell, DismissKeepsTheUpdateAndRestartWithUnsavedChangesA
   EXPECT_TRUE(documents.operationActive()) << "the program is ending: the window stays busy";
 }
 
-TEST(UpdateControllerInShell, AFailedInstallFreesTheWindowWithTheDocumentAsItWas) {
-  HostArea area;
-  UpdateUi ui;
-  FakeHost host;
-  FakeExporter exporter;
-  ManualScheduler scheduler;
-  TestController documents{area, ui, host, exporter, scheduler};
-  FakeUpdater updater;
-  FakeStore store;
-  std::vector<std::function<void()>> timers;
-  UpdateController updates(
-      ui, updater, store, [] { return kNow; },
-      [&](int, std::function<void()> task) { timers.push_back(std::move(task)); },
-      [&] { return documents.guardBefore(text::kActionRestartToUpdate); });
-  UpdateHooks hooks{[&] { updates.checkForUpdates(); }, [&](std::function<void()> done) {
-                       return updates.installAndRestart([done](bool restarted) {
-                         if (!restarted) done();
-                       });
-                     },
-                    [&] { updates.startAutomaticCheck(); }};
-  ASSERT_TRUE(startShell(ui, documents, host, hooks));
-  scheduler.runAll();
+TEST_F(UpdateControllerInShell, AFailedInstallFreesTheWindowWithTheDocumentAsItWas) {
   timers.at(0)();
   updater.checks.at(0)(release(), std::nullopt);
   updater.downloads.at(0).done(std::string("/tmp/varno-0.2.0.deb"), std::nullopt);
