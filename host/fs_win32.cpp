@@ -8,6 +8,8 @@
 #endif
 #include <windows.h>
 
+#include "host/win32_text.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -33,20 +35,6 @@ bool held_by_another_program(DWORD error, const std::wstring& target) {
   const DWORD attributes = GetFileAttributesW(target.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
-}
-
-// UTF-8 path text as UTF-16; none for ill-formed text or a NUL byte, which would cut the path short.
-std::optional<std::wstring> widen(std::string_view text) {
-  if (text.empty() || text.find('\0') != std::string_view::npos) return std::nullopt;
-  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                         static_cast<int>(text.size()), nullptr, 0);
-  if (length <= 0) return std::nullopt;
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                          wide.data(), length) != length) {
-    return std::nullopt;
-  }
-  return wide;
 }
 
 // UTF-16 as UTF-8; none for unpaired surrogates, whose name could not be written back unchanged.

@@ -12,26 +12,11 @@
 #endif
 #include <windows.h>
 
+#include "host/win32_text.h"
+
 #include <string_view>
 
 namespace varno {
-namespace {
-
-// UTF-8 path text as UTF-16; none for ill-formed text or a NUL byte.
-std::optional<std::wstring> widen(std::string_view text) {
-  if (text.empty() || text.find('\0') != std::string_view::npos) return std::nullopt;
-  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                         static_cast<int>(text.size()), nullptr, 0);
-  if (length <= 0) return std::nullopt;
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                          wide.data(), length) != length) {
-    return std::nullopt;
-  }
-  return wide;
-}
-
-}  // namespace
 
 InstanceLock::Native InstanceLock::none() { return INVALID_HANDLE_VALUE; }
 
