@@ -32,6 +32,9 @@ std::string embeddedLogoDataUri() {
 
 namespace {
 
+// Input this recent makes background work on the window's thread wait for a pause.
+constexpr qint64 kRecentInputMs = 300;
+
 bool openInDesktopBrowser(std::string_view url) {
   return QDesktopServices::openUrl(QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size()))));
 }
@@ -101,6 +104,8 @@ DesktopApp::DesktopApp(DesktopOptions options)
             QTimer::singleShot(ms, context, std::move(task));
           },
           [] { return QDateTime::currentMSecsSinceEpoch(); });
+      // A snapshot is taken in a pause of the user's input, so that no key press waits for it.
+      controller_->setUserActiveProbe([this] { return inputActivity_.within(kRecentInputMs); });
       recoveryOffers_ = std::make_unique<RecoveryOffers>(*recoveryFolder_, *controller_, window_->ui());
     }
   }

@@ -20,6 +20,7 @@
 #include "shell/recovery_offers.h"
 #include "shell/update_controller.h"
 
+#include "app/input_activity.h"
 #include "app/qt_scheduler.h"
 
 namespace varno {
@@ -92,6 +93,7 @@ class DesktopApp {
   std::unique_ptr<KeyValueStore> ownUpdateStore_;
   std::unique_ptr<QObject> updateTimerContext_;  // timers of the update controller die with it
   std::unique_ptr<UpdateController> updates_;
+  InputActivity inputActivity_;
   std::unique_ptr<RecoveryFolder> recoveryFolder_;
   std::unique_ptr<QObject> recoveryTimerContext_;  // timers of the recovery keeper die with it
   std::unique_ptr<RecoveryOffers> recoveryOffers_;

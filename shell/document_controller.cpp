@@ -403,7 +403,13 @@ void DocumentController::keepRecoveryIn(RecoveryFolder& folder, RecoveryKeeper::
   recovery_ = std::make_unique<RecoveryKeeper>(folder, std::move(capture), std::move(after), std::move(now));
   // No step of a drag waits for a snapshot: the write waits for the release.
   recovery_->setBusy([this] { return modeler_->pointerDragActive(); });
+  if (userActive_) recovery_->setUserActive(userActive_);
   noteRecovery();
+}
+
+void DocumentController::setUserActiveProbe(std::function<bool()> active) {
+  userActive_ = std::move(active);
+  if (recovery_) recovery_->setUserActive(userActive_);
 }
 
 void DocumentController::forgetRecovery() {

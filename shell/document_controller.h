@@ -90,6 +90,10 @@ class DocumentController {
   // discarded on the way out. `after` runs work later on this thread, `now` tells the time;
   // `folder` must outlive the controller.
   void keepRecoveryIn(RecoveryFolder& folder, RecoveryKeeper::After after, RecoveryKeeper::Clock now);
+  // Tells the recovery keeper when the user pressed a key or moved the pointer a moment ago: a
+  // due write then waits for a pause (a few seconds at most), so that its snapshot holds up no
+  // key press.
+  void setUserActiveProbe(std::function<bool()> active);
   // Removes the recovery file: the program ends with the user's agreement.
   void forgetRecovery();
   // Opens a recovered document, after the unsaved-changes question, as an unsaved document under
@@ -200,6 +204,7 @@ class DocumentController {
   bool exitApproved_ = false;
 
   std::unique_ptr<RecoveryKeeper> recovery_;
+  std::function<bool()> userActive_;
 };
 
 }  // namespace varno

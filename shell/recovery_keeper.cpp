@@ -28,6 +28,7 @@ RecoveryKeeper::~RecoveryKeeper() {
 
 void RecoveryKeeper::changed() {
   lastChangeMs_ = now_();
+  if (!unwritten_) firstUnwrittenMs_ = lastChangeMs_;
   unwritten_ = true;
   if (timerArmed_) return;  // the first unwritten change already set the time
   timerArmed_ = true;
@@ -40,7 +41,9 @@ void RecoveryKeeper::changed() {
 void RecoveryKeeper::due() {
   timerArmed_ = false;
   if (!unwritten_) return;
-  if (busy_ && busy_()) {
+  const bool waitForQuiet =
+      userActive_ && now_() - firstUnwrittenMs_ < kLongestQuietWaitMs && userActive_();
+  if ((busy_ && busy_()) || waitForQuiet) {
     timerArmed_ = true;
     after_(kBusyRetryMs, [this, alive = std::weak_ptr<int>(alive_)] {
       if (alive.expired()) return;

@@ -33,8 +33,11 @@ class RecoveryKeeper {
   using Clock = std::function<std::int64_t()>;
   // The longest a change waits before a write of it is due.
   static constexpr int kDelayMs = 2000;
-  // How long a due write waits while the user is in the middle of a gesture.
+  // How long a due write waits while the user is in the middle of a gesture or typing.
   static constexpr int kBusyRetryMs = 250;
+  // Typing or pointing holds a due write back at most this long after the first change it
+  // writes, so that every change is on disk within 5 seconds.
+  static constexpr int kLongestQuietWaitMs = 3500;
 
   // `capture` is called on the user-interface thread when a write is due; none: nothing to write.
   RecoveryKeeper(RecoveryFolder& folder, std::function<std::optional<RecoveryCapture>()> capture, After after,
@@ -56,6 +59,10 @@ class RecoveryKeeper {
   // While `busy` answers true (a pointer drag is under way), a due write waits kBusyRetryMs and
   // asks again, so that taking its snapshot never holds up a step of the gesture.
   void setBusy(std::function<bool()> busy) { busy_ = std::move(busy); }
+  // While `active` answers true (the user pressed a key or moved the pointer a moment ago), a
+  // due write waits kBusyRetryMs and asks again, until kLongestQuietWaitMs after the first change
+  // it writes; then it is taken between two inputs.
+  void setUserActive(std::function<bool()> active) { userActive_ = std::move(active); }
   // Waits until no write is running or waiting for the worker (tests).
   void flushForTesting();
 
@@ -80,11 +87,13 @@ class RecoveryKeeper {
   After after_;
   Clock now_;
   std::function<bool()> busy_;
+  std::function<bool()> userActive_;
 
   // User-interface thread only.
   bool unwritten_ = false;   // changes since the last capture
   bool timerArmed_ = false;  // a due() is on its way
   std::int64_t lastChangeMs_ = 0;
+  std::int64_t firstUnwrittenMs_ = 0;  // the first change since the last capture
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // due() tasks run only while it lives
 
   // Shared with the worker. `generation_` changes under both mutexes (clean), so either one is

@@ -476,6 +476,39 @@ TEST(RecoveryKeeper, ADueWriteWaitsForTheGestureToEnd) {
   EXPECT_EQ(taskNameIn(f.written()->xml), "Kéo thả");
 }
 
+TEST(RecoveryKeeper, ADueWriteWaitsForAPauseInTheInputButNotForLong) {
+  KeeperFixture f;
+  auto keeper = f.makeKeeper();
+  bool typing = true;
+  keeper->setUserActive([&typing] { return typing; });
+  f.editor.renameTask("Gõ liên tục");
+  keeper->changed();
+  f.nowMs += RecoveryKeeper::kDelayMs;
+  ASSERT_EQ(f.timers.runAll(), 1u);
+  EXPECT_EQ(f.captures, 0) << "the user is typing: the snapshot waits";
+  ASSERT_EQ(f.timers.timers.size(), 1u);
+  EXPECT_EQ(f.timers.timers[0].ms, RecoveryKeeper::kBusyRetryMs);
+  // Typing that never pauses holds the write back only so long: every change is on disk within
+  // 5 seconds.
+  while (f.captures == 0 && !f.timers.timers.empty()) {
+    f.nowMs += RecoveryKeeper::kBusyRetryMs;
+    f.timers.runAll();
+  }
+  EXPECT_EQ(f.captures, 1);
+  EXPECT_GE(f.nowMs - 1'767'225'600'000, RecoveryKeeper::kLongestQuietWaitMs);
+  EXPECT_LT(f.nowMs - 1'767'225'600'000, RecoveryKeeper::kLongestQuietWaitMs + RecoveryKeeper::kBusyRetryMs);
+  keeper->flushForTesting();
+  ASSERT_TRUE(f.written());
+
+  // After a pause the next write is taken at once when due.
+  typing = false;
+  f.editor.renameTask("Tạm dừng");
+  keeper->changed();
+  f.nowMs += RecoveryKeeper::kDelayMs;
+  f.timers.runAll();
+  EXPECT_EQ(f.captures, 2);
+}
+
 TEST(RecoveryKeeper, WritesTheEditedDocumentOnceItsWriteIsDue) {
   KeeperFixture f;
   auto keeper = f.makeKeeper();
