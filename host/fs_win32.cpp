@@ -1,13 +1,6 @@
 #ifdef _WIN32
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
+// windows.h, with the lean and NOMINMAX settings, and the path conversion.
 #include "host/win32_text.h"
 
 #include <algorithm>

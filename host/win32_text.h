@@ -1,4 +1,5 @@
 #pragma once
+// windows.h as the host's Win32 code includes it (lean, without the min and max macros), and
 // UTF-8 path text for the Win32 wide-character calls (Windows only).
 #ifdef _WIN32
 
