@@ -34,9 +34,19 @@ decltype(auto) visitFields(R& r, Visit&& visit) {
   return visit(r.x, r.y, r.width, r.height);
 }
 
+template <RecordOf<DiLabel> R, typename Visit>
+decltype(auto) visitFields(R& r, Visit&& visit) {
+  return visit(r.attrs, r.leadingContent, r.content);
+}
+
 template <RecordOf<DiShape> R, typename Visit>
 decltype(auto) visitFields(R& r, Visit&& visit) {
-  return visit(r.id, r.bpmnElement, r.attrs, r.isMarkerVisible, r.x, r.y, r.width, r.height);
+  return visit(r.id, r.bpmnElement, r.attrs, r.isMarkerVisible, r.x, r.y, r.width, r.height, r.leadingContent, r.content, r.label);
+}
+
+template <RecordOf<DiEdge> R, typename Visit>
+decltype(auto) visitFields(R& r, Visit&& visit) {
+  return visit(r.id, r.attrs, r.leadingContent, r.content, r.label);
 }
 
 template <RecordOf<ElementColors> R, typename Visit>
@@ -61,7 +71,7 @@ decltype(auto) visitFields(R& r, Visit&& visit) {
 
 template <RecordOf<DiagramPlane> R, typename Visit>
 decltype(auto) visitFields(R& r, Visit&& visit) {
-  return visit(r.diagramId, r.diagramAttrs, r.id, r.bpmnElement, r.attrs, r.diagramContent);
+  return visit(r.diagramId, r.diagramAttrs, r.id, r.bpmnElement, r.attrs, r.diagramContent, r.content);
 }
 
 template <RecordOf<ModelMeta> R, typename Visit>
@@ -81,7 +91,7 @@ decltype(auto) visitFields(R& r, Visit&& visit) {
 template <RecordOf<FlowRecord> R, typename Visit>
 decltype(auto) visitFields(R& r, Visit&& visit) {
   return visit(r.id, r.type, r.name, r.attrs, r.sourceRef, r.targetRef, r.waypoints, r.labelBounds,
-               r.parentActivityRef, r.ownerEndRef, r.containerId, r.extraContent, r.planeId);
+               r.parentActivityRef, r.ownerEndRef, r.containerId, r.extraContent, r.planeId, r.di, r.colors);
 }
 
 // The document content of a model that a snapshot keeps in its own bytes. The rest of the
@@ -91,7 +101,7 @@ decltype(auto) visitFields(R& r, Visit&& visit) {
 template <RecordOf<DiagramModel> M, typename Visit>
 decltype(auto) visitDocumentFields(M& m, Visit&& visit) {
   return visit(m.id, m.definitionsId, m.targetNamespace, m.rootAttrs, m.namespaces, m.selectedId,
-               m.selectedIds, m.drilldownParent, m.meta, m.planes);
+               m.selectedIds, m.drilldownParent, m.viewedPlane, m.meta, m.planes);
 }
 
 // ---- the byte form

@@ -1,5 +1,7 @@
 #include "editor/model/bpmn_writer.h"
 
+#include "editor/model/bpmn_writer_di.h"
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -127,7 +129,12 @@ class BpmnTextWriter {
     for (std::size_t p = 0; p < processes_.size(); ++p) writeProcess(p);
 
     writeFragmentsIf(model_.rootContent, 1, [&](const XmlFragment& f) { return !isRootHead(f) && !isRelationship(f); });
-    writeDiagrams();
+    writeDiagramPart(xml_, model_, prefixes_,
+                     {.shapeOrder = shapeOrder_,
+                      .edgeOrder = edgeOrder_,
+                      .computedMainElement = hasPool() ? collaborations_.front().id : processes_.front().id,
+                      .hasPool = hasPool(),
+                      .keptNames = keptNames_});
     writeFragmentsIf(model_.rootContent, 1, isRelationship);
     xml_.text += "</bpmn:definitions>\n";
     return std::move(xml_.text);
@@ -795,165 +802,6 @@ class BpmnTextWriter {
       writeFlowLine(subprocess.level + 1, f);
       flowWritten_[f] = true;
     }
-  }
-
-  // ----- diagram -------------------------------------------------------------------------------
-
-  // The order of the diagram part: first what the semantic part wrote, in the order it wrote it,
-  // then everything else in model order. Shapes and edges thus follow the file's own order, which
-  // is the order the next reading gives the model, so a saved file saves again unchanged.
-  static std::vector<std::size_t> diagramOrder(const std::vector<std::size_t>& written, std::size_t count) {
-    std::vector<std::size_t> order = written;
-    std::vector<bool> listed(count, false);
-    for (std::size_t i : written) listed[i] = true;
-    for (std::size_t i = 0; i < count; ++i)
-      if (!listed[i]) order.push_back(i);
-    return order;
-  }
-
-  // The element the main plane draws: the collaboration when there are pools, else the process;
-  // a plane read from the file keeps what it drew when that still fits.
-  std::string_view mainPlaneElement(const DiagramPlane* read) const {
-    const std::string_view computed = hasPool() ? collaborations_.front().id : processes_.front().id;
-    if (!read) return computed;
-    const ElementRecord* drawn = model_.element(read->bpmnElement);
-    if (!drawn || drawn->category != Category::Container) return computed;
-    if (hasPool() && drawn->type != "collaboration") return computed;
-    return read->bpmnElement;
-  }
-
-  // Every diagram the model read, in its order, each with the shapes and edges of its plane; a
-  // model without any gets one diagram with everything. A lone diagram takes the writer's fixed
-  // ids; several keep their own, as the shapes of each plane belong to it.
-  void writeDiagrams() {
-    const std::vector<std::size_t> shapes = diagramOrder(shapeOrder_, model_.elements.size());
-    const std::vector<std::size_t> edges = diagramOrder(edgeOrder_, model_.flows.size());
-    if (model_.planes.empty()) {
-      writeDiagram(nullptr, mainPlaneElement(nullptr), shapes, edges);
-      return;
-    }
-    const PlaneLookup lookup(model_);
-    if (lookup.mainPlane().empty()) {
-      // Only diagrams without a plane were read: everything goes to a diagram of the writer's own.
-      writeDiagram(nullptr, mainPlaneElement(nullptr), shapes, edges);
-      for (const DiagramPlane& plane : model_.planes) writeDiagram(&plane, plane.bpmnElement, {}, {}, false);
-      return;
-    }
-    std::unordered_map<std::string_view, std::size_t> positionOf;
-    for (std::size_t p = 0; p < model_.planes.size(); ++p)
-      if (!model_.planes[p].id.empty()) positionOf.try_emplace(model_.planes[p].id, p);
-    const auto position = [&](std::string_view planeId) {
-      auto it = positionOf.find(planeId);
-      return it == positionOf.end() ? positionOf.at(lookup.mainPlane()) : it->second;
-    };
-    std::vector<std::vector<std::size_t>> shapesOf(model_.planes.size());
-    std::vector<std::vector<std::size_t>> edgesOf(model_.planes.size());
-    for (std::size_t index : shapes)
-      if (drawsShape(model_.elements[index]))
-        shapesOf[position(lookup.planeOf(model_.elements[index]))].push_back(index);
-    for (std::size_t index : edges)
-      if (!model_.flows[index].waypoints.empty())
-        edgesOf[position(lookup.planeOf(model_.flows[index]))].push_back(index);
-    const bool lone = model_.planes.size() == 1;
-    for (std::size_t p = 0; p < model_.planes.size(); ++p) {
-      const DiagramPlane& plane = model_.planes[p];
-      const bool main = plane.id == lookup.mainPlane();
-      writeDiagram(&plane, main ? mainPlaneElement(&plane) : std::string_view(plane.bpmnElement), shapesOf[p],
-                   edgesOf[p], lone);
-    }
-  }
-
-  void writeDiagram(const DiagramPlane* plane, std::string_view element,
-                    const std::vector<std::size_t>& shapes, const std::vector<std::size_t>& edges,
-                    bool fixedIds = true) {
-    xml_.startTag(1, "bpmndi:BPMNDiagram");
-    xml_.attribute("id", fixedIds || !plane ? kWriterDiagramId : std::string_view(plane->diagramId));
-    if (plane) writeAttributesAsRead(plane->diagramAttrs);
-    xml_.text += ">\n";
-    if (!plane || !plane->id.empty()) {
-      xml_.startTag(2, "bpmndi:BPMNPlane");
-      xml_.attribute("id", fixedIds || !plane ? kWriterPlaneId : std::string_view(plane->id));
-      xml_.attribute("bpmnElement", element);
-      if (plane) writeAttributesAsRead(plane->attrs);
-      xml_.text += ">\n";
-      const std::size_t blockStart = xml_.text.size();
-      writeShapes(shapes);
-      writeEdges(edges);
-      closeBlock(blockStart);
-      xml_.endTag(2, "bpmndi:BPMNPlane");
-    }
-    if (plane) writeFragments(plane->diagramContent, 2);
-    xml_.endTag(1, "bpmndi:BPMNDiagram");
-  }
-
-  // Attributes of a diagram or plane in their stored order, those the document can hold.
-  void writeAttributesAsRead(const AttributeMap& attrs) {
-    for (const auto& [name, value] : attrs)
-      if (name != "id" && prefixes_.canWrite(name, true)) xml_.attribute(name, value);
-  }
-
-  static bool drawsShape(const ElementRecord& e) {
-    return !e.isDeclaration && e.category != Category::Container;
-  }
-
-  void writeShapes(const std::vector<std::size_t>& order) {
-    for (std::size_t index : order) {
-      const ElementRecord& e = model_.elements[index];
-      if (!drawsShape(e)) continue;
-      xml_.startTag(3, "bpmndi:BPMNShape");
-      xml_.attribute("id", e.id + "_di");
-      xml_.attribute("bpmnElement", e.id);
-      if (e.category == Category::Pool || e.category == Category::Lane) {
-        xml_.text += isVerticalContainer(e) ? " isHorizontal=\"false\"" : " isHorizontal=\"true\"";
-        if (e.labelWidth) xml_.numberAttribute("varno:labelWidth", containerBandDepth(e));
-      }
-      if (e.type == "exclusiveGateway" && gatewayMarkerVisible(e)) xml_.text += " isMarkerVisible=\"true\"";
-      if (e.di)
-        if (const std::string* expanded = e.di->attrs.find("isExpanded")) xml_.attribute("isExpanded", *expanded);
-      xml_.text += ">\n";
-      boundsLine(4, e.bounds);
-      if (e.labelOffset) {
-        const Bounds& offset = *e.labelOffset;
-        xml_.startTag(4, "bpmndi:BPMNLabel");
-        xml_.text += ">\n";
-        boundsLine(5, {e.bounds.x + offset.x, e.bounds.y + offset.y, offset.width, offset.height});
-        xml_.endTag(4, "bpmndi:BPMNLabel");
-      }
-      xml_.endTag(3, "bpmndi:BPMNShape");
-    }
-  }
-
-  void writeEdges(const std::vector<std::size_t>& order) {
-    for (std::size_t index : order) {
-      const FlowRecord& flow = model_.flows[index];
-      if (flow.waypoints.empty()) continue;
-      xml_.startTag(3, "bpmndi:BPMNEdge");
-      xml_.attribute("id", flow.id + "_di");
-      xml_.attribute("bpmnElement", flow.id);
-      xml_.text += ">\n";
-      for (const Point& p : flow.waypoints) {
-        xml_.startTag(4, "di:waypoint");
-        xml_.numberAttribute("x", p.x);
-        xml_.numberAttribute("y", p.y);
-        xml_.text += " />\n";
-      }
-      if (flow.labelBounds) {
-        xml_.startTag(4, "bpmndi:BPMNLabel");
-        xml_.text += ">\n";
-        boundsLine(5, *flow.labelBounds);
-        xml_.endTag(4, "bpmndi:BPMNLabel");
-      }
-      xml_.endTag(3, "bpmndi:BPMNEdge");
-    }
-  }
-
-  void boundsLine(int level, const Bounds& b) {
-    xml_.startTag(level, "dc:Bounds");
-    xml_.numberAttribute("x", b.x);
-    xml_.numberAttribute("y", b.y);
-    xml_.numberAttribute("width", b.width);
-    xml_.numberAttribute("height", b.height);
-    xml_.text += " />\n";
   }
 
   // A process or collaboration the document gets, and its record (kNone for one the model does

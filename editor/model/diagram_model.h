@@ -33,6 +33,15 @@ struct EventDefinitionRecord {
   friend bool operator==(const EventDefinitionRecord&, const EventDefinitionRecord&) = default;
 };
 
+// The label of a shape or edge as the file wrote it, beyond the box the editor moves with it:
+// its attributes (a label style reference, ...) and its children other than the Bounds.
+struct DiLabel {
+  AttributeMap attrs;
+  XmlFragments leadingContent;  // children before its Bounds
+  XmlFragments content;         // children after it
+  friend bool operator==(const DiLabel&, const DiLabel&) = default;
+};
+
 // The diagram-interchange shape read from a file for an element.
 struct DiShape {
   std::string id;
@@ -43,7 +52,23 @@ struct DiShape {
   double y = 0;
   double width = 0;
   double height = 0;
+  // Children the editor does not interpret (extensions, ...), in document order: those before
+  // the Bounds, and those after it (and after the label).
+  XmlFragments leadingContent;
+  XmlFragments content;
+  // The shape's BPMNLabel as read; nothing when it had none.
+  std::optional<DiLabel> label;
   friend bool operator==(const DiShape&, const DiShape&) = default;
+};
+
+// The diagram-interchange edge read from a file for a flow, beyond its waypoints and label box.
+struct DiEdge {
+  std::string id;
+  AttributeMap attrs;    // every attribute but id and bpmnElement, as read
+  XmlFragments leadingContent;  // children before the first waypoint
+  XmlFragments content;         // other children after it, but waypoints and the label
+  std::optional<DiLabel> label;
+  friend bool operator==(const DiEdge&, const DiEdge&) = default;
 };
 
 // Colours the user chose for an element; an empty value means the theme colour.
@@ -140,6 +165,10 @@ struct FlowRecord {
   // The id of the diagram plane that draws the flow when that is not the plane of its source
   // (or the main plane); empty otherwise.
   std::string planeId;
+  // The edge the file drew for the flow; nothing for flows made in the editor or drawn nowhere.
+  std::optional<DiEdge> di;
+  // Colours of the line and its label; an empty value means the theme colour.
+  ElementColors colors;
 
   // A flow's category is its type.
   const std::string& category() const { return type; }
@@ -158,6 +187,7 @@ struct DiagramPlane {
   std::string bpmnElement;      // the collaboration, process or subprocess the plane draws
   AttributeMap attrs;           // the plane's other attributes as read
   XmlFragments diagramContent;  // the diagram's children after its plane (label styles, ...)
+  XmlFragments content;         // the plane's children that draw nothing the model holds a record of
   friend bool operator==(const DiagramPlane&, const DiagramPlane&) = default;
 };
 
@@ -206,6 +236,9 @@ struct DiagramModel {
   std::string selectedId;
   std::vector<std::string> selectedIds;
   std::string drilldownParent;
+  // The plane the top level of the view shows when the user switched to a diagram other than
+  // the main one; empty for the main diagram.
+  std::string viewedPlane;
   ModelMeta meta;
   // What the file's definitions element holds beyond what the writer makes: its other
   // attributes (exporter, expression language, ...), its other children (messages, item
