@@ -387,9 +387,22 @@ DiagramModel readBpmn(std::string_view text, const ReadBpmnOptions& options) {
   std::vector<std::string> stacked;
   placePoolsWithoutShape(model, &stacked);
   linkLanes(model);
+  // Pools and lanes as the file drew them stay where they are, even a lane a unit apart from the
+  // next; only a pool the program placed, or one holding a lane it placed, has its stack laid out.
+  std::unordered_set<std::string_view> placedIn;
+  for (const ElementRecord& e : model.elements) {
+    if (e.category != Category::Lane || e.di) continue;
+    const ElementRecord* top = &e;
+    for (std::size_t step = 0; top->parentLaneId && step < model.elements.size(); ++step) {
+      const ElementRecord* parent = model.element(*top->parentLaneId);
+      if (!parent || parent->category != Category::Lane || parent == top) break;
+      top = parent;
+    }
+    if (top->parentPoolId) placedIn.insert(*top->parentPoolId);
+  }
   std::vector<std::string> poolIds;
   for (const ElementRecord& e : model.elements)
-    if (e.category == Category::Pool) poolIds.push_back(e.id);
+    if (e.category == Category::Pool && (!e.di || placedIn.contains(e.id))) poolIds.push_back(e.id);
   // Closing a stack can grow a lane over content it did not hold before, and a stacked pool
   // moved below a lengthened one can come to lie over content too; the stacks are laid out again
   // until nothing moves (a few rounds at most), so that a saved file reads back to the same

@@ -1,5 +1,6 @@
 #include "editor/model/bpmn_reader_di.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -174,14 +175,59 @@ std::optional<DiShape> DiagramInterchange::shape(std::string_view elementId) con
     shape->id = id;
   }
   shape->bpmnElement = element;
-  shape->attrs = tree_.attributeMap(node);
+  shape->attrs = kept_ ? keptAttributes(node) : tree_.attributeMap(node);
   const XmlAttribute* marker = tree_.attribute(node, "isMarkerVisible");
   shape->isMarkerVisible = marker && tree_.view(marker->value) == "true";
   shape->x = bounds.x;
   shape->y = bounds.y;
   shape->width = bounds.width;
   shape->height = bounds.height;
+  if (!kept_) return shape;
+  std::vector<std::uint32_t> read{boundsNode};
+  for (std::uint32_t i = node + 1; i < tree_.nodes[node].end; i = tree_.nextSibling(i)) {
+    if (tree_.localName(i) != "BPMNLabel") continue;
+    shape->label = readLabel(i);
+    read.push_back(i);
+    break;
+  }
+  keepChildren(node, boundsNode, read, shape->leadingContent, shape->content);
   return shape;
+}
+
+AttributeMap DiagramInterchange::keptAttributes(std::uint32_t node) const {
+  AttributeMap attrs = kept_->attributes(node);
+  attrs.erase("id");
+  attrs.erase("bpmnElement");
+  return attrs;
+}
+
+void DiagramInterchange::keepChildren(std::uint32_t node, std::uint32_t at, const std::vector<std::uint32_t>& skip,
+                                      XmlFragments& leading, XmlFragments& after) const {
+  const auto none = [](std::uint32_t) { return false; };
+  for (std::uint32_t child = node + 1; child < tree_.nodes[node].end; child = tree_.nextSibling(child)) {
+    if (std::find(skip.begin(), skip.end(), child) != skip.end()) continue;
+    std::optional<XmlFragment> fragment = kept_->fragment(child, none);
+    if (!fragment) continue;
+    (at != kNoXmlNode && child < at ? leading : after).push_back(std::move(*fragment));
+  }
+}
+
+DiLabel DiagramInterchange::readLabel(std::uint32_t label) const {
+  DiLabel read;
+  read.attrs = kept_->attributes(label);
+  const std::uint32_t bounds = firstInside(tree_, label, "Bounds");
+  const bool direct = bounds != kNoXmlNode && tree_.nodes[bounds].parent == label;
+  keepChildren(label, direct ? bounds : kNoXmlNode, direct ? std::vector<std::uint32_t>{bounds} : std::vector<std::uint32_t>{},
+               read.leadingContent, read.content);
+  return read;
+}
+
+bool DiagramInterchange::isChosen(std::uint32_t node) const {
+  const std::string_view element = tree_.attributeValue(node, "bpmnElement");
+  if (element.empty()) return false;
+  if (const std::uint32_t* found = shapeIds_.find(element); found && shapes_[*found].shape == node) return true;
+  if (const std::uint32_t* found = edges_.find(element); found && edgeNodes_[*found].edge == node) return true;
+  return false;
 }
 
 std::optional<Bounds> DiagramInterchange::shapeLabel(std::string_view elementId) const {
@@ -199,9 +245,39 @@ std::optional<Bounds> DiagramInterchange::shapeLabel(std::string_view elementId)
 
 bool DiagramInterchange::readEdge(std::string_view flowId, Waypoints& waypoints,
                                   std::optional<Bounds>& labelBounds) const {
+  return readEdgeInto(flowId, waypoints, labelBounds, nullptr);
+}
+
+bool DiagramInterchange::readEdge(std::string_view flowId, Waypoints& waypoints, std::optional<Bounds>& labelBounds,
+                                  std::optional<DiEdge>& edge) const {
+  return readEdgeInto(flowId, waypoints, labelBounds, kept_ ? &edge : nullptr);
+}
+
+bool DiagramInterchange::readEdgeInto(std::string_view flowId, Waypoints& waypoints,
+                                      std::optional<Bounds>& labelBounds, std::optional<DiEdge>* edge) const {
   const std::uint32_t* found = edges_.find(flowId);
   if (!found) return false;
   const std::uint32_t node = edgeNodes_[*found].edge;
+  if (edge) {
+    DiEdge& di = edge->emplace();
+    di.id = tree_.attributeValue(node, "id");
+    di.attrs = keptAttributes(node);
+    std::vector<std::uint32_t> read;
+    std::uint32_t firstWaypoint = kNoXmlNode;
+    bool labelSeen = false;
+    for (std::uint32_t i = node + 1; i < tree_.nodes[node].end; i = tree_.nextSibling(i)) {
+      const std::string_view local = tree_.localName(i);
+      if (local == "waypoint") {
+        read.push_back(i);
+        if (firstWaypoint == kNoXmlNode) firstWaypoint = i;
+      } else if (local == "BPMNLabel" && !labelSeen) {
+        labelSeen = true;
+        di.label = readLabel(i);
+        read.push_back(i);
+      }
+    }
+    keepChildren(node, firstWaypoint, read, di.leadingContent, di.content);
+  }
   Waypoints points;
   std::optional<Bounds> label;
   for (std::uint32_t i = node + 1; i < tree_.nodes[node].end; ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/model/diagram_model.h"
+#include "editor/model/kept_content_reader.h"
 #include "editor/model/xml_tree.h"
 
 namespace varno {
@@ -21,6 +22,11 @@ class DiagramInterchange {
   // Collects every BPMNShape that has a bpmnElement and a Bounds inside it, and every BPMNEdge
   // that has a bpmnElement, whatever their prefixes.
   explicit DiagramInterchange(const XmlTree& tree);
+
+  // From now on shapes and edges carry what the file gave them beyond what the editor reads
+  // (other attributes, extension children, their labels' details), kept through `kept`, which
+  // must outlive this.
+  void keepDetailsWith(KeptContentReader& kept) { kept_ = &kept; }
 
   // The shape drawn for this element, read from the tree; nothing when there is none.
   std::optional<DiShape> shape(std::string_view elementId) const;
@@ -42,6 +48,12 @@ class DiagramInterchange {
   // Fills the waypoints and label bounds of the edge drawn for this flow; answers false, leaving
   // both alone, when there is none.
   bool readEdge(std::string_view flowId, Waypoints& waypoints, std::optional<Bounds>& labelBounds) const;
+  // The same, and the edge's other details into `edge` (left alone without details kept).
+  bool readEdge(std::string_view flowId, Waypoints& waypoints, std::optional<Bounds>& labelBounds,
+                std::optional<DiEdge>& edge) const;
+
+  // True when the node is the BPMNShape or BPMNEdge chosen for the element or flow it draws.
+  bool isChosen(std::uint32_t node) const;
 
  private:
   // Values by id, in one table probed from the id's hash.
@@ -76,7 +88,17 @@ class DiagramInterchange {
     std::uint32_t plane = kNoPlane;
   };
 
+  // Children of a shape, edge or label other than the ones the editor reads (`skip`), split at
+  // the node `at` (its Bounds or first waypoint).
+  void keepChildren(std::uint32_t node, std::uint32_t at, const std::vector<std::uint32_t>& skip,
+                    XmlFragments& leading, XmlFragments& after) const;
+  DiLabel readLabel(std::uint32_t label) const;
+  bool readEdgeInto(std::string_view flowId, Waypoints& waypoints, std::optional<Bounds>& labelBounds,
+                    std::optional<DiEdge>* edge) const;
+  AttributeMap keptAttributes(std::uint32_t node) const;
+
   const XmlTree& tree_;
+  KeptContentReader* kept_ = nullptr;
   std::vector<ShapeNodes> shapes_;  // by the value of the id in shapeIds_
   std::vector<EdgeNode> edgeNodes_;  // by the value of the id in edges_
   std::vector<std::string_view> shapeOrder_;

@@ -7,6 +7,7 @@
 
 #include "editor/model/bpmn_writer.h"
 #include "editor/model/container_orientation.h"
+#include "editor/model/di_colors.h"
 #include "editor/model/diagram_planes.h"
 #include "editor/model/element_helpers.h"
 #include "base/number_format.h"
@@ -39,9 +40,8 @@ class DiagramPartWriter {
   DiagramPartWriter(XmlLineWriter& xml, const DiagramModel& model, const DeclaredPrefixes& prefixes,
                     const DiagramPartInput& input)
       : xml_(xml), model_(model), prefixes_(prefixes), input_(input) {
-    for (const NamespaceDeclaration& declared : model.namespaces)
-      if (declared.uri == kColorNamespace) colorPrefix_ = declared.prefix;
-    if (colorPrefix_.empty()) colorPrefix_ = kColorPrefix;
+    colorPrefix_ = colorPrefixOf(model.namespaces);
+    if (colorPrefix_.empty()) colorPrefix_ = kColorPrefix;  // written only once declared
     fillColor_ = colorPrefix_ + ":background-color";
     strokeColor_ = colorPrefix_ + ":border-color";
     textColor_ = colorPrefix_ + ":color";
@@ -214,8 +214,10 @@ class DiagramPartWriter {
     const DiEdge* di = flow.di ? &*flow.di : nullptr;
     std::vector<DecidedAttribute> decided;
     // The shapes the edge leaves and reaches follow the flow's ends.
-    if (di && di->attrs.find("sourceElement")) decided.push_back({"sourceElement", shapeIdOf(flow.sourceRef)});
-    if (di && di->attrs.find("targetElement")) decided.push_back({"targetElement", shapeIdOf(flow.targetRef)});
+    if (di && di->attrs.find("sourceElement"))
+      decided.push_back({"sourceElement", endShape(di->attrs.get("sourceElement"), flow.sourceRef)});
+    if (di && di->attrs.find("targetElement"))
+      decided.push_back({"targetElement", endShape(di->attrs.get("targetElement"), flow.targetRef)});
     decided.push_back({strokeColor_, colorValue(flow.colors.stroke)});
     if (di && di->attrs.find(fillColor_)) decided.push_back({fillColor_, colorValue(flow.colors.fill)});
     const bool textOnEdge = di && di->attrs.find(textColor_) && !(di->label && di->label->attrs.find(textColor_));
@@ -267,9 +269,26 @@ class DiagramPartWriter {
   // with a number added when a kept id already has that form.
   void collectKeptIds() {
     for (const ElementRecord& e : model_.elements)
-      if (e.di && !e.di->id.empty()) keptIds_.insert(e.di->id);
+      if (e.di && !e.di->id.empty()) {
+        keptIds_.insert(e.di->id);
+        drawnBy_.try_emplace(e.di->id, e.id);
+      }
     for (const FlowRecord& f : model_.flows)
       if (f.di && !f.di->id.empty()) keptIds_.insert(f.di->id);
+    for (const DiagramPlane& plane : model_.planes)
+      for (const XmlFragment& kept : plane.content) {
+        const std::string* id = kept.attrs.find("id");
+        if (!id) continue;
+        keptIds_.insert(*id);
+        if (const std::string* drawn = kept.attrs.find("bpmnElement")) drawnBy_.try_emplace(*id, *drawn);
+      }
+  }
+
+  // The shape an edge names at one end: the one the file named while it still draws the flow's
+  // end there (an element may be drawn on several diagrams), else the end's own shape.
+  std::optional<std::string> endShape(const std::string& named, std::string_view end) const {
+    if (auto it = drawnBy_.find(named); it != drawnBy_.end() && it->second == end) return named;
+    return shapeIdOf(end);
   }
 
   std::string derivedId(const std::string& of) const {
@@ -304,6 +323,7 @@ class DiagramPartWriter {
   std::string strokeColor_;
   std::string textColor_;
   std::unordered_set<std::string> keptIds_;
+  std::unordered_map<std::string, std::string> drawnBy_;  // shape id -> the element it draws
 };
 
 }  // namespace

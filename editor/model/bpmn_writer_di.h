@@ -11,11 +11,6 @@
 
 namespace varno {
 
-// The namespace of the colour attributes other tools read on shapes, edges and labels
-// (background-color, border-color, color), and the prefix a document made here declares for it.
-inline constexpr std::string_view kColorNamespace = "http://www.omg.org/spec/BPMN/non-normative/color/1.0";
-inline constexpr std::string_view kColorPrefix = "color";
-
 // What the semantic part of a document tells its diagram part.
 struct DiagramPartInput {
   // Elements and flows in the order the semantic part wrote them (indexes into the model).

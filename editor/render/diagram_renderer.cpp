@@ -1,6 +1,8 @@
 // The drawing of a whole diagram: the surface, its line-end markers and the five layers.
 #include "editor/render/diagram_renderer.h"
 
+#include "editor/model/di_colors.h"
+
 #include <algorithm>
 
 #include "editor/model/categories.h"
@@ -114,9 +116,10 @@ void fillElementNode(SceneNode& node, const DiagramModel& model, const ElementRe
   node.setAttribute("tabindex", "0");
   node.setAttribute("role", "button");
   node.setAttribute("aria-label", accessibleName(element.type, element.name, element.id));
-  node.setStyleProperty("--kb-fill", element.colors.fill);
-  node.setStyleProperty("--kb-stroke", element.colors.stroke);
-  node.setStyleProperty("--kb-text", element.colors.text);
+  const auto drawable = [](const std::string& colour) { return isDrawableColor(colour) ? colour : std::string(); };
+  node.setStyleProperty("--kb-fill", drawable(element.colors.fill));
+  node.setStyleProperty("--kb-stroke", drawable(element.colors.stroke));
+  node.setStyleProperty("--kb-text", drawable(element.colors.text));
   appendElementPrimitives(node, model, element, context);
 
   if (selected) applySelectionPaint(node, theme);

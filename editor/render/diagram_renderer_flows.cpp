@@ -6,6 +6,7 @@
 #include "editor/geometry/route_path.h"
 #include "editor/geometry/routing.h"
 #include "base/number_format.h"
+#include "editor/model/di_colors.h"
 #include "editor/render/diagram_renderer.h"
 #include "editor/render/label_layout.h"
 
@@ -92,6 +93,7 @@ void appendConditionDiamond(SceneNode& node, const FlowRecord& flow, const Theme
                                std::nullopt});
   marker.classes = "varno-bpmn-conditional-flow-marker";
   marker.paint = theme.partPaint(ThemePart::ConditionalFlowMarker);
+  if (isDrawableColor(flow.colors.stroke)) marker.paint.stroke = flow.colors.stroke;
   if (selected) {
     marker.paint.stroke = theme.colors.selected;
     marker.paint.strokeWidth = theme.selectedStrokeWidth;
@@ -109,6 +111,7 @@ void appendAssociationStartHead(SceneNode& node, const FlowRecord& flow, const T
       {"points", formatPoints({offsetPoint(p, u, 9, 5), p, offsetPoint(p, u, 9, -5)}), std::nullopt});
   head.classes = "varno-bpmn-association-start-head";
   head.paint = theme.partPaint(ThemePart::AssociationArrowHead);
+  if (isDrawableColor(flow.colors.stroke)) head.paint.stroke = flow.colors.stroke;
 }
 
 // A label box taller than one line holds a name wider than the box on several lines, as the
@@ -128,6 +131,7 @@ std::vector<std::string> flowLabelLines(const FlowRecord& flow, const Bounds& bo
 void appendFlowLabel(SceneNode& node, const FlowRecord& flow, const RenderContext& context, const Theme& theme) {
   const Bounds box = flow.labelBounds ? *flow.labelBounds : flowLabelBounds(flow);
   Paint paint = theme.partPaint(ThemePart::FlowLabel);
+  if (isDrawableColor(flow.colors.text)) paint.fill = flow.colors.text;
   if (paint.fontFamily == theme.fontFamily) paint.fontFamily.reset();  // the surface's
   if (context.editMode) paint.pointerEvents = PointerEvents::All;
   double fontSize = paint.fontSize.value_or(11);
@@ -246,6 +250,7 @@ void fillFlowNode(SceneNode& node, const DiagramModel& model, const FlowRecord& 
   SceneNode& line = appendPath(node, std::move(data), message ? 3 : 2);
   line.classes = "varno-bpmn-flow-path";
   line.paint = theme.partPaint(linePart(flow.type));
+  if (isDrawableColor(flow.colors.stroke)) line.paint.stroke = flow.colors.stroke;
   if (message) {
     line.setAttribute("marker-start", kMessageStartUrl);
     line.setAttribute("marker-end", kMessageArrowUrl);
@@ -268,6 +273,7 @@ void fillFlowNode(SceneNode& node, const DiagramModel& model, const FlowRecord& 
       SceneNode& marker = appendPath(node, std::move(*markerData), 1);
       marker.classes = "varno-bpmn-default-flow-marker";
       marker.paint = theme.partPaint(ThemePart::DefaultFlowMarker);
+      if (isDrawableColor(flow.colors.stroke)) marker.paint.stroke = flow.colors.stroke;
       if (selected) {
         marker.paint.stroke = theme.colors.selected;
         marker.paint.strokeWidth = theme.selectedStrokeWidth;

@@ -1,5 +1,7 @@
 #include "editor/render/theme.h"
 
+#include "editor/model/di_colors.h"
+
 #include <vector>
 
 namespace varno {
@@ -140,14 +142,15 @@ bool paintsOutline(const Paint& paint) {
 Paint Theme::partPaint(ThemePart which, const ElementColors& elementColors) const {
   const PartPaint& entry = parts[static_cast<std::size_t>(which)];
   Paint paint = entry.paint;
-  if (entry.takesElementFill && !elementColors.fill.empty()) paint.fill = elementColors.fill;
-  if (entry.takesElementStroke && !elementColors.stroke.empty()) paint.stroke = elementColors.stroke;
-  if (entry.takesElementText && !elementColors.text.empty()) paint.fill = elementColors.text;
+  // A colour a file gave that the drawing cannot show leaves the theme's.
+  if (entry.takesElementFill && isDrawableColor(elementColors.fill)) paint.fill = elementColors.fill;
+  if (entry.takesElementStroke && isDrawableColor(elementColors.stroke)) paint.stroke = elementColors.stroke;
+  if (entry.takesElementText && isDrawableColor(elementColors.text)) paint.fill = elementColors.text;
   return paint;
 }
 
 std::string Theme::iconColor(const ElementColors& elementColors) const {
-  return elementColors.stroke.empty() ? colors.border : elementColors.stroke;
+  return isDrawableColor(elementColors.stroke) ? elementColors.stroke : colors.border;
 }
 
 const Theme& screenTheme() {

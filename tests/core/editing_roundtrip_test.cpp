@@ -21,11 +21,9 @@ namespace {
 
 using testing::EditorFixture;
 
-// One editing step. A step that only changes colours leaves the saved text alone (colours are
-// not written to the file), so it is checked on the history snapshot instead.
+// One editing step; every one changes the saved text (colours included).
 struct EditStep {
   const char* operation;
-  bool colourOnly = false;
   std::function<void(Modeling&, DiagramModel&)> run;
 };
 
@@ -62,10 +60,7 @@ void editUndoAndRedo(BpmnEditor& editor, const std::vector<EditStep>& steps) {
     snapshots.push_back(*editor.currentSnapshot());
     EXPECT_EQ(editor.history().size(), i + 1) << "each operation records exactly one undo step";
     EXPECT_FALSE(snapshots[i + 1] == snapshots[i]) << "the document did not change";
-    if (steps[i].colourOnly)
-      EXPECT_TRUE(saves[i + 1] == saves[i]) << firstDifference(saves[i], saves[i + 1]);
-    else
-      EXPECT_NE(saves[i + 1], saves[i]) << "the saved text did not change";
+    EXPECT_NE(saves[i + 1], saves[i]) << "the saved text did not change";
   }
   const std::size_t n = steps.size();
   EXPECT_TRUE(editor.redoStack().empty());
@@ -149,13 +144,13 @@ TEST(EditingRoundTrip, EveryOperationOnAReferenceDiagramUndoesAndRedoes) {
 
   std::string createdTask;  // id of the task a step makes, for the steps after it
   const std::vector<EditStep> steps = {
-      {"setColor", true,
+      {"setColor",
        [](Modeling& m, DiagramModel& model) {
          m.setColor(kWriteDescription, ColorPatch{.fill = "#ffe0b2", .stroke = "#e65100", .text = {}});
          EXPECT_EQ(model.element(kWriteDescription)->colors.fill, "#ffe0b2");
          EXPECT_EQ(model.element(kWriteDescription)->colors.stroke, "#e65100");
        }},
-      {"updateProperties", false,
+      {"updateProperties",
        [](Modeling& m, DiagramModel&) {
          ElementProperties rename;
          rename.name = "Viết mô tả công việc";
@@ -163,7 +158,7 @@ TEST(EditingRoundTrip, EveryOperationOnAReferenceDiagramUndoesAndRedoes) {
          ASSERT_NE(task, nullptr);
          EXPECT_EQ(task->name, "Viết mô tả công việc");
        }},
-      {"changeObject", false,
+      {"changeObject",
        [](Modeling& m, DiagramModel&) {
          const ChangeDecision decision = m.validateChange(kApprove, ObjectChange("manualTask"));
          ASSERT_TRUE(decision.valid) << decision.reason;
@@ -171,7 +166,7 @@ TEST(EditingRoundTrip, EveryOperationOnAReferenceDiagramUndoesAndRedoes) {
          ASSERT_NE(task, nullptr);
          EXPECT_EQ(task->type, "manualTask");
        }},
-      {"createShape", false,
+      {"createShape",
        [&](Modeling& m, DiagramModel&) {
          ElementRecord* task = m.createShape(shapeOf("task"), Point{980, 130});
          ASSERT_NE(task, nullptr);
@@ -179,7 +174,7 @@ TEST(EditingRoundTrip, EveryOperationOnAReferenceDiagramUndoesAndRedoes) {
          EXPECT_EQ(task->bounds.x, 980);
          EXPECT_EQ(task->bounds.y, 130);
        }},
-      {"appendShape", false,
+      {"appendShape",
        [&](Modeling& m, DiagramModel&) {
          const auto appended = m.appendShape(createdTask, shapeOf("endEvent"));
          ASSERT_TRUE(appended);
@@ -188,7 +183,7 @@ TEST(EditingRoundTrip, EveryOperationOnAReferenceDiagramUndoesAndRedoes) {
          EXPECT_EQ(appended->flow->sourceRef, createdTask);
          EXPECT_EQ(appended->flow->targetRef, appended->element->id);
        }},
-      {"connect", false,
+      {"connect",
        [&](Modeling& m, DiagramModel&) {
          const ConnectionDecision decision = m.validateConnection(kWriteDescription, createdTask);
          ASSERT_TRUE(decision.valid) << decision.reason;
@@ -197,7 +192,7 @@ TEST(EditingRoundTrip, EveryOperationOnAReferenceDiagramUndoesAndRedoes) {
          EXPECT_EQ(flow->type, "sequenceFlow");
          EXPECT_GE(flow->waypoints.size(), 2u);
        }},
-      {"insertShapeOnConnection", false,
+      {"insertShapeOnConnection",
        [](Modeling& m, DiagramModel& model) {
          const InsertDecision decision =
              m.validateConnectionInsertion(kWriteToComplete, shapeOf("intermediateThrowEvent"));
@@ -212,17 +207,17 @@ TEST(EditingRoundTrip, EveryOperationOnAReferenceDiagramUndoesAndRedoes) {
          EXPECT_EQ(inserted->incoming->sourceRef, kWriteDescription);
          EXPECT_EQ(inserted->outgoing->targetRef, kComplete);
        }},
-      {"removeShape", false,
+      {"removeShape",
        [](Modeling& m, DiagramModel& model) {
          ASSERT_TRUE(m.removeShape(kDescriptionData));
          EXPECT_EQ(model.element(kDescriptionData), nullptr);
        }},
-      {"removeConnection", false,
+      {"removeConnection",
        [](Modeling& m, DiagramModel& model) {
          ASSERT_TRUE(m.removeConnection(kSplitToOtherPlatforms));
          EXPECT_EQ(model.flow(kSplitToOtherPlatforms), nullptr);
        }},
-      {"updateWaypoints", false,
+      {"updateWaypoints",
        [](Modeling& m, DiagramModel& model) {
          // From the top of "Complete advertisement" to the bottom of "Approve advertisement",
          // instead of right side to left side.
@@ -231,66 +226,66 @@ TEST(EditingRoundTrip, EveryOperationOnAReferenceDiagramUndoesAndRedoes) {
          ASSERT_NE(flow, nullptr);
          EXPECT_NE(flow->waypoints, before);
        }},
-      {"toggleDefaultFlow", false,
+      {"toggleDefaultFlow",
        [](Modeling& m, DiagramModel& model) {
          const auto toggled = m.toggleDefaultFlow(kNoBranch);
          ASSERT_TRUE(toggled);
          EXPECT_TRUE(toggled->active);
          EXPECT_EQ(model.element(kApprovedGateway)->defaultFlowId, std::optional<std::string>(kNoBranch));
        }},
-      {"updateLabelPosition", false,
+      {"updateLabelPosition",
        [](Modeling& m, DiagramModel&) {
          FlowRecord* flow = m.updateLabelPosition(kNoBranch, LabelPlacement{.dx = 24, .dy = -12});
          ASSERT_NE(flow, nullptr);
          EXPECT_TRUE(flow->labelBounds.has_value());
        }},
-      {"moveShape", false,
+      {"moveShape",
        [](Modeling& m, DiagramModel& model) {
          const double x = model.element(kComplete)->bounds.x;
          ElementRecord* moved = m.moveShape(kComplete, MovePlacement{.dx = 40, .dy = 0});
          ASSERT_NE(moved, nullptr);
          EXPECT_DOUBLE_EQ(moved->bounds.x, x + 40);
        }},
-      {"resizeShape", false,
+      {"resizeShape",
        [](Modeling& m, DiagramModel&) {
          ElementRecord* resized = m.resizeShape(kApprove, ResizeRequest{.width = 130, .height = 90});
          ASSERT_NE(resized, nullptr);
          EXPECT_DOUBLE_EQ(resized->bounds.width, 130);
          EXPECT_DOUBLE_EQ(resized->bounds.height, 90);
        }},
-      {"addLane", false,
+      {"addLane",
        [](Modeling& m, DiagramModel&) {
          ElementRecord* lane = m.addLane(kPool, "Pháp chế", "bottom");
          ASSERT_NE(lane, nullptr);
          EXPECT_EQ(lane->type, "lane");
          EXPECT_EQ(lane->name, "Pháp chế");
        }},
-      {"appendPool", false,
+      {"appendPool",
        [](Modeling& m, DiagramModel& model) {
          ElementRecord* pool = m.appendPool(kPool, "Ứng viên");
          ASSERT_NE(pool, nullptr);
          EXPECT_EQ(pool->type, "participant");
          EXPECT_GT(pool->bounds.y, model.element(kPool)->bounds.bottom());
        }},
-      {"splitLane", false,
+      {"splitLane",
        [](Modeling& m, DiagramModel& model) {
          const std::vector<std::string> lanes = m.splitLane(kRecruitmentLane, 2);
          ASSERT_EQ(lanes.size(), 2u) << model.lastLaneSplitError.value_or("");
          for (const std::string& id : lanes) EXPECT_EQ(model.element(id)->type, "lane");
        }},
-      {"createSpace", false,
+      {"createSpace",
        [](Modeling& m, DiagramModel&) {
          const SpaceResult space = m.createSpace(kWriteDescription, SpaceRequest{.axis = SpaceAxis::X, .amount = 60});
          EXPECT_EQ(space.amount, 60);
          EXPECT_FALSE(space.moved.empty());
        }},
-      {"removeSpace", false,
+      {"removeSpace",
        [](Modeling& m, DiagramModel&) {
          const SpaceResult space = m.removeSpace(kWriteDescription, SpaceRequest{.axis = SpaceAxis::X, .amount = 30});
          EXPECT_EQ(space.amount, -30);
          EXPECT_FALSE(space.moved.empty());
        }},
-      {"linkEndEvent", false,
+      {"linkEndEvent",
        [](Modeling& m, DiagramModel&) {
          ElementRecord* end = m.linkEndEvent(kVacancyAdvertised, "https://example.com/tuyen-dung");
          ASSERT_NE(end, nullptr);
@@ -334,25 +329,25 @@ TEST(EditingRoundTrip, CreateConnectMoveRemoveOnAnInlineDocumentUndoesAndRedoes)
   f.editor->importXML(kTinyDocument);
   std::string review;
   const std::vector<EditStep> steps = {
-      {"createShape", false,
+      {"createShape",
        [&](Modeling& m, DiagramModel&) {
          ElementRecord* task = m.createShape(shapeOf("userTask"), Point{200, 260});
          ASSERT_NE(task, nullptr);
          review = task->id;
        }},
-      {"connect", false,
+      {"connect",
        [&](Modeling& m, DiagramModel&) {
          FlowRecord* flow = m.connect("Check", review);
          ASSERT_NE(flow, nullptr);
          EXPECT_EQ(flow->targetRef, review);
        }},
-      {"moveShape", false,
+      {"moveShape",
        [](Modeling& m, DiagramModel& model) {
          ASSERT_NE(m.moveShape("Done", MovePlacement{.dx = 60, .dy = 20}), nullptr);
          EXPECT_EQ(model.element("Done")->bounds.x, 440);
          EXPECT_EQ(model.element("Done")->bounds.y, 140);
        }},
-      {"removeShape", false,
+      {"removeShape",
        [](Modeling& m, DiagramModel& model) {
          ASSERT_TRUE(m.removeShape("Start"));
          EXPECT_EQ(model.element("Start"), nullptr);
