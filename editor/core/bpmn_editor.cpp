@@ -94,6 +94,7 @@ ImportResult BpmnEditor::showImported(std::unique_ptr<DiagramModel> model) {
   // Nothing open over the old document acts on the new one.
   closeLevelOverlays(false);
   model_ = std::move(model);
+  model_->viewedPlane.clear();  // a document opens on its main diagram
   resetHistory();
   ImportResult result{validateModel(*model_).warnings};
   render();
@@ -265,7 +266,7 @@ void BpmnEditor::render() {
 
 void BpmnEditor::draw(const SceneUpdateHint* hint) {
   if (!surface_ || !model_) return;
-  if (model_->drilldownParent != shownLevel_) shownLevelChanged();
+  if (model_->drilldownParent != shownLevel_ || model_->viewedPlane != shownPlane_) shownLevelChanged();
   // Flows that have no route yet get one; routed flows are left alone. Those it routes join the
   // hint.
   ChangedRecords routed;

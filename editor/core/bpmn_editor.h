@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "editor/core/canvas.h"
+#include "editor/core/diagram_switch.h"
 #include "editor/core/drag_states.h"
 #include "editor/core/drawing_surface.h"
 #include "editor/core/editor_access.h"
@@ -413,6 +414,14 @@ class BpmnEditor : public EditorAccess {
   bool drillDownSubprocess(std::string_view id);
   // Back to the top level, fitted; nothing without a model.
   void drillUp();
+  // The diagrams of the document the user can switch between, in file order, the shown one
+  // marked; none without a model.
+  std::vector<DiagramChoice> diagrams() const;
+  // Shows the diagram of that plane: the main one or another at the top level, or a subprocess's
+  // inside drilled into from the diagram its shape stands on. Closes the level's controls (a
+  // typed rename is applied first), keeps the selection in view, fits, redraws and fires
+  // "diagram.shown" {plane}. A view change only: no undo step. False when no plane has that id.
+  bool showDiagram(std::string_view planeId);
   // True when the id names an element or flow the current view shows.
   bool isInView(std::string_view id) const;
   // The ids among `ids` that name an element or flow the current view shows, each once, in order.
@@ -436,8 +445,9 @@ class BpmnEditor : public EditorAccess {
   // Keeps only the selected ids the view shows and forgets a connect source it does not show;
   // fires "selection.changed" when the selection changed.
   void keepSelectionInView();
-  // The shown level changed behind the navigation calls (an undo, the removal of the subprocess
-  // drilled into): closes its overlays without applying and keeps the selection in view.
+  // The shown level or diagram changed behind the navigation calls (an undo, the removal of the
+  // subprocess drilled into): closes its overlays without applying and keeps the selection in
+  // view.
   void shownLevelChanged();
   void setScaleAndRedraw(double scale);
   void fireHistoryChanged();
@@ -536,6 +546,7 @@ class BpmnEditor : public EditorAccess {
   std::optional<RenameEditorState> renameEditor_;
   std::optional<std::string> renameTyped_;  // what the user typed into the open rename field
   std::string shownLevel_;                  // the drilldownParent the last draw showed
+  std::string shownPlane_;                  // the viewedPlane the last draw showed
   std::optional<LinkEditorState> linkEditor_;
   std::string createFlyout_;
 

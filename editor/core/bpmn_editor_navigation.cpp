@@ -213,6 +213,12 @@ void BpmnEditor::keepSelectionInView() {
 
 void BpmnEditor::shownLevelChanged() {
   shownLevel_ = model_ ? model_->drilldownParent : std::string();
+  const std::string plane = model_ ? model_->viewedPlane : std::string();
+  if (plane != shownPlane_) {
+    // Another diagram at the top level: other records, in another order.
+    shownPlane_ = plane;
+    sceneBuilder_.reset();
+  }
   closeLevelOverlays(false);
   keepSelectionInView();
 }

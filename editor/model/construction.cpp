@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editor/model/diagram_planes.h"
 #include "editor/model/element_helpers.h"
 #include "editor/model/ids.h"
 #include "base/number_format.h"
@@ -47,6 +48,9 @@ ElementRecord& createElementRecord(DiagramModel& model, const ElementDescriptor&
     record.linkUrl = *d.linkUrl;
     record.attrs.set("varno:linkUrl", *d.linkUrl);
   }
+
+  // Made while the top level shows another diagram than the main one: drawn on that diagram.
+  placeOnShownDiagram(model, record);
 
   const std::string id = record.id;
   const auto parentSubprocess = record.parentSubprocessId;

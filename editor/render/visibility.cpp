@@ -53,6 +53,14 @@ bool topLevelShowsEverything(const DiagramModel& model, const PlaneLookup& plane
   return true;
 }
 
+// The subprocess whose inside the top level shows when the user chose that diagram; null for the
+// diagram of a process or collaboration.
+const ElementRecord* topLevelHolder(const DiagramModel& model, const PlaneLookup& planes,
+                                    std::string_view shown) {
+  const DiagramPlane* plane = planes.plane(shown);
+  return plane && !model.viewedPlane.empty() ? planes.subprocessInside(*plane) : nullptr;
+}
+
 // The elements of the plane `planeId` that no collapsed subprocess below `stop` hides.
 void appendPlaneElements(const DiagramModel& model, const PlaneLookup& planes, std::string_view planeId,
                          const ElementRecord* stop, std::vector<const ElementRecord*>& out) {
@@ -70,9 +78,11 @@ std::vector<const ElementRecord*> visibleElements(const DiagramModel& model,
   const PlaneLookup planes(model);
   const ElementRecord* parent = drilledParent(model, drilldownParent);
   if (!parent) {
-    // At the top level, and also when the drilled-into subprocess no longer exists.
+    // At the top level, and also when the drilled-into subprocess no longer exists: the diagram
+    // the top level shows (the main one unless the user chose another).
     if (!topLevelShowsEverything(model, planes)) {
-      appendPlaneElements(model, planes, planes.mainPlane(), nullptr, out);
+      const std::string_view shown = planes.planeInView("");
+      appendPlaneElements(model, planes, shown, topLevelHolder(model, planes, shown), out);
       return out;
     }
     out.reserve(model.elements.size());
@@ -95,23 +105,23 @@ std::vector<const ElementRecord*> visibleElements(const DiagramModel& model,
 std::vector<const FlowRecord*> visibleFlows(const DiagramModel& model, std::string_view drilldownParent) {
   std::vector<const FlowRecord*> out;
   if (!drilledParent(model, drilldownParent)) {
-    // The flows of the main plane whose ends are in view; an end that names no element or a
-    // declaration hides nothing.
+    // The flows of the diagram the top level shows whose ends are in view; an end that names no
+    // element or a declaration hides nothing.
     const PlaneLookup planes(model);
     if (topLevelShowsEverything(model, planes)) {
       out.reserve(model.flows.size());
       for (const FlowRecord& f : model.flows) out.push_back(&f);
       return out;
     }
+    const std::string_view shown = planes.planeInView("");
+    const ElementRecord* holder = topLevelHolder(model, planes, shown);
     const auto endShown = [&](const std::string& end) {
       const ElementRecord* e = model.element(end);
       return !e || e->isDeclaration ||
-             (planes.planeOf(*e) == planes.mainPlane() &&
-              !hiddenInCollapsedParent(model, planes, *e, nullptr));
+             (planes.planeOf(*e) == shown && !hiddenInCollapsedParent(model, planes, *e, holder));
     };
     for (const FlowRecord& f : model.flows)
-      if (planes.planeOf(f) == planes.mainPlane() && endShown(f.sourceRef) && endShown(f.targetRef))
-        out.push_back(&f);
+      if (planes.planeOf(f) == shown && endShown(f.sourceRef) && endShown(f.targetRef)) out.push_back(&f);
     return out;
   }
   IdSet visible;
