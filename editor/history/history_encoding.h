@@ -36,17 +36,17 @@ decltype(auto) visitFields(R& r, Visit&& visit) {
 
 template <RecordOf<DiLabel> R, typename Visit>
 decltype(auto) visitFields(R& r, Visit&& visit) {
-  return visit(r.attrs, r.leadingContent, r.content);
+  return visit(r.attrs, r.leadingContent, r.content, r.boundsAttrs);
 }
 
 template <RecordOf<DiShape> R, typename Visit>
 decltype(auto) visitFields(R& r, Visit&& visit) {
-  return visit(r.id, r.bpmnElement, r.attrs, r.isMarkerVisible, r.x, r.y, r.width, r.height, r.leadingContent, r.content, r.label);
+  return visit(r.id, r.bpmnElement, r.attrs, r.isMarkerVisible, r.x, r.y, r.width, r.height, r.leadingContent, r.content, r.boundsAttrs, r.label);
 }
 
 template <RecordOf<DiEdge> R, typename Visit>
 decltype(auto) visitFields(R& r, Visit&& visit) {
-  return visit(r.id, r.attrs, r.leadingContent, r.content, r.label);
+  return visit(r.id, r.attrs, r.leadingContent, r.content, r.waypointAttrs, r.label);
 }
 
 template <RecordOf<ElementColors> R, typename Visit>
@@ -85,13 +85,15 @@ decltype(auto) visitFields(R& r, Visit&& visit) {
                r.eventDefinitions, r.subprocessChildren, r.colors, r.bounds, r.di, r.labelWidth, r.processRef,
                r.defaultFlowId, r.linkUrl, r.parentLaneId, r.childLaneRefs, r.parentPoolId, r.laneId,
                r.parentSubprocessId, r.isDeclaration, r.extraContent, r.labelOffset, r.containerId,
-               r.laneSetId, r.definedInContent, r.planeId);
+               r.laneSetId, r.definedInContent, r.planeId, r.laneSetRef, r.laneSubprocessId, r.nestedLaneRefs,
+               r.madeForPool);
 }
 
 template <RecordOf<FlowRecord> R, typename Visit>
 decltype(auto) visitFields(R& r, Visit&& visit) {
   return visit(r.id, r.type, r.name, r.attrs, r.sourceRef, r.targetRef, r.waypoints, r.labelBounds,
-               r.parentActivityRef, r.ownerEndRef, r.containerId, r.extraContent, r.planeId, r.di, r.colors);
+               r.parentActivityRef, r.ownerEndRef, r.containerId, r.extraContent, r.planeId, r.di, r.colors,
+               r.endsAsRead);
 }
 
 // The document content of a model that a snapshot keeps in its own bytes. The rest of the

@@ -183,6 +183,7 @@ std::optional<DiShape> DiagramInterchange::shape(std::string_view elementId) con
   shape->width = bounds.width;
   shape->height = bounds.height;
   if (!kept_) return shape;
+  shape->boundsAttrs = extraAttributes(boundsNode, {"x", "y", "width", "height"});
   std::vector<std::uint32_t> read{boundsNode};
   for (std::uint32_t i = node + 1; i < tree_.nodes[node].end; i = tree_.nextSibling(i)) {
     if (tree_.localName(i) != "BPMNLabel") continue;
@@ -192,6 +193,12 @@ std::optional<DiShape> DiagramInterchange::shape(std::string_view elementId) con
   }
   keepChildren(node, boundsNode, read, shape->leadingContent, shape->content);
   return shape;
+}
+
+AttributeMap DiagramInterchange::extraAttributes(std::uint32_t node, std::initializer_list<std::string_view> read) const {
+  AttributeMap attrs = kept_->attributes(node);
+  for (std::string_view name : read) attrs.erase(name);
+  return attrs;
 }
 
 AttributeMap DiagramInterchange::keptAttributes(std::uint32_t node) const {
@@ -219,6 +226,7 @@ DiLabel DiagramInterchange::readLabel(std::uint32_t label) const {
   const bool direct = bounds != kNoXmlNode && tree_.nodes[bounds].parent == label;
   keepChildren(label, direct ? bounds : kNoXmlNode, direct ? std::vector<std::uint32_t>{bounds} : std::vector<std::uint32_t>{},
                read.leadingContent, read.content);
+  if (direct) read.boundsAttrs = extraAttributes(bounds, {"x", "y", "width", "height"});
   return read;
 }
 
@@ -270,6 +278,7 @@ bool DiagramInterchange::readEdgeInto(std::string_view flowId, Waypoints& waypoi
       if (local == "waypoint") {
         read.push_back(i);
         if (firstWaypoint == kNoXmlNode) firstWaypoint = i;
+        di.waypointAttrs.push_back(extraAttributes(i, {"x", "y"}));
       } else if (local == "BPMNLabel" && !labelSeen) {
         labelSeen = true;
         di.label = readLabel(i);
@@ -277,6 +286,9 @@ bool DiagramInterchange::readEdgeInto(std::string_view flowId, Waypoints& waypoi
       }
     }
     keepChildren(node, firstWaypoint, read, di.leadingContent, di.content);
+    const bool extras = std::any_of(di.waypointAttrs.begin(), di.waypointAttrs.end(),
+                                    [](const AttributeMap& attrs) { return !attrs.empty(); });
+    if (!extras) di.waypointAttrs.clear();
   }
   Waypoints points;
   std::optional<Bounds> label;

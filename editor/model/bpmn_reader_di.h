@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -96,6 +97,8 @@ class DiagramInterchange {
   bool readEdgeInto(std::string_view flowId, Waypoints& waypoints, std::optional<Bounds>& labelBounds,
                     std::optional<DiEdge>* edge) const;
   AttributeMap keptAttributes(std::uint32_t node) const;
+  // The node's attributes as kept, but those named.
+  AttributeMap extraAttributes(std::uint32_t node, std::initializer_list<std::string_view> read) const;
 
   const XmlTree& tree_;
   KeptContentReader* kept_ = nullptr;

@@ -142,10 +142,10 @@ class DiagramPartWriter {
 
   // Attributes the file gave a shape, edge or label in their order, those the writer decides
   // taking their current value (or left out), then the decided ones the file did not have.
-  void writeAttributes(const AttributeMap* read, std::vector<DecidedAttribute>& decided) {
+  void writeAttributes(const AttributeMap* read, std::vector<DecidedAttribute>& decided, bool ownId = true) {
     if (read) {
       for (const auto& [name, value] : *read) {
-        if (name == "id" || name == "bpmnElement") continue;
+        if (ownId && (name == "id" || name == "bpmnElement")) continue;
         DecidedAttribute* own = nullptr;
         for (DecidedAttribute& d : decided)
           if (d.name == name) own = &d;
@@ -193,7 +193,7 @@ class DiagramPartWriter {
     writeAttributes(di ? &di->attrs : nullptr, decided);
     xml_.text += ">\n";
     if (di) writeFragments(di->leadingContent, 4);
-    boundsLine(4, e.bounds);
+    boundsLine(4, e.bounds, di ? &di->boundsAttrs : nullptr);
     const bool labelColour = !textOnShape && !e.colors.text.empty();
     if (e.labelOffset || (di && di->label) || labelColour) {
       const Bounds& offset = e.labelOffset ? *e.labelOffset : Bounds{};
@@ -225,10 +225,11 @@ class DiagramPartWriter {
     writeAttributes(di ? &di->attrs : nullptr, decided);
     xml_.text += ">\n";
     if (di) writeFragments(di->leadingContent, 4);
-    for (const Point& p : flow.waypoints) {
+    for (std::size_t i = 0; i < flow.waypoints.size(); ++i) {
       xml_.startTag(4, "di:waypoint");
-      xml_.numberAttribute("x", p.x);
-      xml_.numberAttribute("y", p.y);
+      xml_.numberAttribute("x", flow.waypoints[i].x);
+      xml_.numberAttribute("y", flow.waypoints[i].y);
+      if (const AttributeMap* extras = waypointExtras(di, i, flow.waypoints.size())) writeAttributesAsRead(*extras);
       xml_.text += " />\n";
     }
     const bool labelColour = !textOnEdge && !flow.colors.text.empty();
@@ -243,7 +244,7 @@ class DiagramPartWriter {
     xml_.startTag(4, "bpmndi:BPMNLabel");
     std::vector<DecidedAttribute> decided;
     decided.push_back({textColor_, colorValue(textColour)});
-    writeAttributes(read ? &read->attrs : nullptr, decided);
+    writeAttributes(read ? &read->attrs : nullptr, decided, false);
     const bool hasContent = read && (!read->content.empty() || !read->leadingContent.empty());
     if (!bounds && !hasContent) {
       xml_.text += " />\n";
@@ -251,18 +252,29 @@ class DiagramPartWriter {
     }
     xml_.text += ">\n";
     if (read) writeFragments(read->leadingContent, 5);
-    if (bounds) boundsLine(5, *bounds);
+    if (bounds) boundsLine(5, *bounds, read ? &read->boundsAttrs : nullptr);
     if (read) writeFragments(read->content, 5);
     xml_.endTag(4, "bpmndi:BPMNLabel");
   }
 
-  void boundsLine(int level, const Bounds& b) {
+  void boundsLine(int level, const Bounds& b, const AttributeMap* extras = nullptr) {
     xml_.startTag(level, "dc:Bounds");
     xml_.numberAttribute("x", b.x);
     xml_.numberAttribute("y", b.y);
     xml_.numberAttribute("width", b.width);
     xml_.numberAttribute("height", b.height);
+    if (extras) writeAttributesAsRead(*extras);
     xml_.text += " />\n";
+  }
+
+  // The attributes a waypoint had beyond its place: those all waypoints shared go on every
+  // waypoint, others on the waypoint of the same position while the route has as many.
+  const AttributeMap* waypointExtras(const DiEdge* di, std::size_t index, std::size_t count) const {
+    if (!di || di->waypointAttrs.empty()) return nullptr;
+    const std::vector<AttributeMap>& read = di->waypointAttrs;
+    if (std::all_of(read.begin(), read.end(), [&](const AttributeMap& a) { return a == read.front(); }))
+      return &read.front();
+    return read.size() == count ? &read[index] : nullptr;
   }
 
   // Ids of shapes and edges: as the file had them; derived from the element's id otherwise,

@@ -39,6 +39,7 @@ struct DiLabel {
   AttributeMap attrs;
   XmlFragments leadingContent;  // children before its Bounds
   XmlFragments content;         // children after it
+  AttributeMap boundsAttrs;     // its Bounds' attributes other than x, y, width and height
   friend bool operator==(const DiLabel&, const DiLabel&) = default;
 };
 
@@ -56,6 +57,7 @@ struct DiShape {
   // the Bounds, and those after it (and after the label).
   XmlFragments leadingContent;
   XmlFragments content;
+  AttributeMap boundsAttrs;  // the Bounds' attributes other than x, y, width and height
   // The shape's BPMNLabel as read; nothing when it had none.
   std::optional<DiLabel> label;
   friend bool operator==(const DiShape&, const DiShape&) = default;
@@ -67,6 +69,9 @@ struct DiEdge {
   AttributeMap attrs;    // every attribute but id and bpmnElement, as read
   XmlFragments leadingContent;  // children before the first waypoint
   XmlFragments content;         // other children after it, but waypoints and the label
+  // The waypoints' attributes other than x and y, one map per waypoint read; empty when none
+  // had any.
+  std::vector<AttributeMap> waypointAttrs;
   std::optional<DiLabel> label;
   friend bool operator==(const DiEdge&, const DiEdge&) = default;
 };
@@ -135,6 +140,21 @@ struct ElementRecord {
   // An empty value means the plane of the parent subprocess's inside, else the main plane
   // (planeOf in diagram_planes.h).
   std::string planeId;
+  // A process's or subprocess's lane sets, and a lane's child lane sets, stand in its
+  // `extraContent` as "bpmn:laneSet" and "bpmn:childLaneSet" fragments in the order read, each
+  // with its attributes (its id among them when it had one) and its children other than lanes.
+  // Lanes: the id of the lane set that holds the lane among those of its holder (its parent
+  // lane, else `laneSubprocessId`, else its process); empty for the holder's first lane set,
+  // where lanes made in the editor go too.
+  std::string laneSetRef;
+  // Lanes standing in a lane set of a subprocess: that subprocess; empty otherwise.
+  std::string laneSubprocessId;
+  // Lanes: those of `laneRefs` the file listed only in lanes nested in this one; saving leaves
+  // them to the nested lanes as long as one of those lists them.
+  std::vector<std::string> nestedLaneRefs;
+  // A process the editor made for a pool when a lane or flow node was first placed in it; it goes
+  // again when the pool is left empty or removed.
+  bool madeForPool = false;
 
   // Sets type and category together.
   void setType(std::string newType);
@@ -169,6 +189,11 @@ struct FlowRecord {
   std::optional<DiEdge> di;
   // Colours of the line and its label; an empty value means the theme colour.
   ElementColors colors;
+  // Data associations read from a file: their sourceRef and targetRef children stay in
+  // `extraContent` as the file wrote them, and saving writes no others. One made in the editor
+  // is saved with the reference its owner needs (its source for an input association, its
+  // target for an output association).
+  bool endsAsRead = false;
 
   // A flow's category is its type.
   const std::string& category() const { return type; }
