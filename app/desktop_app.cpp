@@ -60,6 +60,7 @@ DesktopApp::DesktopApp(DesktopOptions options)
   window_->setCanvas(canvas_);
   controller_ = std::make_unique<DocumentController>(hostArea_, window_->ui(), *host_, exporter_, scheduler_);
   canvas_->setEditor(&controller_->modeler());
+  window_->setDiagramEditor(&controller_->modeler());
   exportChooser_ = std::make_unique<QtSaveFileChooser>(window_.get());
   canvas_->setSaveFileChooser(exportChooser_.get());
   if (exportAssets_.isValid() && QDir(exportAssets_.path()).mkpath("assets") &&
@@ -137,6 +138,7 @@ DesktopApp::~DesktopApp() {
     canvas_->setEditor(nullptr);
     canvas_->setSaveFileChooser(nullptr);
   }
+  window_->setDiagramEditor(nullptr);
   // Timers and answers of the updater must not reach a controller that is gone.
   updateTimerContext_.reset();
   updates_.reset();

@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "editor/core/bpmn_editor.h"
 #include "editor/qt/key_input.h"
 #include "shell/qt/about_dialog.h"
 #include "shell/qt/brand_mark.h"
@@ -101,6 +102,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   commandBar_->installEventFilter(this);
   editorArea_->installEventFilter(this);
 
+  // A chosen tab shows its diagram; the editor's next drawing brings the tabs along.
+  connect(editorArea_, &EditorArea::diagramChosen, this, [this](const QString& planeId) {
+    if (diagramEditor_) diagramEditor_->showDiagram(planeId.toStdString());
+  });
+
   new DirtyDialog(this);
   about_ = new AboutDialog(this);
 
@@ -119,6 +125,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+  setDiagramEditor(nullptr);
   delete keys_;  // stop filtering before the widgets go
   keys_ = nullptr;
 }
@@ -287,6 +294,20 @@ void MainWindow::setCanvas(QWidget* canvas) {
   editorArea_->setContent(canvas);
   // The editor, not the first button of the header, has the keyboard when the window opens.
   if (canvas && canvas->focusPolicy() != Qt::NoFocus) canvas->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::setDiagramEditor(BpmnEditor* editor) {
+  if (stopWatchingDiagrams_) stopWatchingDiagrams_();  // does nothing once the editor is gone
+  stopWatchingDiagrams_ = nullptr;
+  diagramEditor_ = editor;
+  // Every change of what the editor shows may change the list or the shown diagram: opening,
+  // undo and redo, drilling down and up, renaming what a diagram draws.
+  if (editor) stopWatchingDiagrams_ = editor->onDrawingChanged([this] { showEditorDiagrams(); });
+  showEditorDiagrams();
+}
+
+void MainWindow::showEditorDiagrams() {
+  editorArea_->showDiagrams(diagramEditor_ ? diagramEditor_->diagrams() : std::vector<DiagramChoice>());
 }
 
 void MainWindow::setCloseHandler(std::function<bool()> handler) { closeHandler_ = std::move(handler); }

@@ -11,6 +11,7 @@
 namespace varno {
 
 class AboutDialog;
+class BpmnEditor;
 class EditorArea;
 class QtAppUi;
 class ShellKeyFilter;
@@ -33,6 +34,10 @@ class MainWindow : public QMainWindow {
   // Puts the canvas widget into the editor area (named "canvas", "Trình biên tập sơ đồ BPMN"),
   // replacing an earlier one.
   void setCanvas(QWidget* canvas);
+  // Shows the diagrams of the editor's document as tabs below the canvas, kept up to date with
+  // the editor, and shows the diagram of a tab the user chooses; null lets go of the editor
+  // (before it goes).
+  void setDiagramEditor(BpmnEditor* editor);
   // Decides on closing: the window closes only when `handler` answers true.
   void setCloseHandler(std::function<bool()> handler);
   // Receives the address of a link clicked in the About dialog.
@@ -64,6 +69,8 @@ class MainWindow : public QMainWindow {
   QWidget* buildRecoveryBanner();
   QWidget* buildStatusBar();
   void placeBusyShield();
+  // Brings the diagram tabs up to date with the editor's document.
+  void showEditorDiagrams();
 
   EditorArea* editorArea_ = nullptr;
   QWidget* commandBar_ = nullptr;
@@ -75,6 +82,8 @@ class MainWindow : public QMainWindow {
   std::function<bool(QKeyEvent*, bool)> pageKeyHandler_;
   std::function<bool(bool)> pageCutHandler_;
   std::unique_ptr<QtAppUi> ui_;
+  BpmnEditor* diagramEditor_ = nullptr;
+  std::function<void()> stopWatchingDiagrams_;
 };
 
 }  // namespace varno

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -90,6 +91,7 @@ TEST_F(QtAppUiTest, BusyDisablesExactlyTheSixCommandButtonsAndTheEditorArea) {
   const auto disabledButtons = [&] {
     QStringList names;
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+      if (qobject_cast<QTabBar*>(button->parentWidget())) continue;  // the diagram tabs' scroll arrows
       if (!button->isEnabled()) names << button->objectName();
     }
     names.sort();
