@@ -196,16 +196,20 @@ std::optional<DiShape> DiagramInterchange::shape(std::string_view elementId) con
 }
 
 AttributeMap DiagramInterchange::extraAttributes(std::uint32_t node, std::initializer_list<std::string_view> read) const {
+  // Most bounds and waypoints have nothing else: no map is made for them.
+  bool other = false;
+  for (std::uint32_t a = tree_.nodes[node].firstAttribute; a < tree_.nodes[node].lastAttribute && !other; ++a) {
+    const std::string_view name = tree_.view(tree_.attributes[a].name);
+    other = std::find(read.begin(), read.end(), name) == read.end();
+  }
+  if (!other) return {};
   AttributeMap attrs = kept_->attributes(node);
   for (std::string_view name : read) attrs.erase(name);
   return attrs;
 }
 
 AttributeMap DiagramInterchange::keptAttributes(std::uint32_t node) const {
-  AttributeMap attrs = kept_->attributes(node);
-  attrs.erase("id");
-  attrs.erase("bpmnElement");
-  return attrs;
+  return extraAttributes(node, {"id", "bpmnElement"});
 }
 
 void DiagramInterchange::keepChildren(std::uint32_t node, std::uint32_t at, const std::vector<std::uint32_t>& skip,

@@ -113,8 +113,11 @@ class DiagramPartWriter {
       if (plane) writeAttributesAsRead(plane->attrs);
       xml_.text += ">\n";
       const std::size_t blockStart = xml_.text.size();
-      for (std::size_t index : shapes) writeShape(model_.elements[index]);
-      for (std::size_t index : edges) writeEdge(model_.flows[index]);
+      for (std::size_t index : shapes)
+        if (drawsShape(model_.elements[index])) writeShape(model_.elements[index]);
+      // An edge needs a route: a flow without one (an end missing) gets no edge.
+      for (std::size_t index : edges)
+        if (!model_.flows[index].waypoints.empty()) writeEdge(model_.flows[index]);
       if (plane) writeFragments(plane->content, 3);
       if (xml_.text.size() == blockStart) xml_.text += '\n';
       xml_.endTag(2, "bpmndi:BPMNPlane");

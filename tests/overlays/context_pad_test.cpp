@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "editor/geometry/bpmn_import.h"
+
 #include "editor/core/bpmn_editor.h"
 #include "editor/core/modeling.h"
 #include "editor/geometry/flow_labels.h"
@@ -328,6 +330,24 @@ TEST(ContextPad, OneColourStepForThreeShapes) {
   EXPECT_FALSE(applySelectionColor(*f.editor, {f.ids.task}, 0));
   EXPECT_FALSE(applySelectionColor(*f.editor, {f.ids.task}, 7));
   EXPECT_EQ(f.editor->history().size(), steps + 1);
+}
+
+// A colour from the pad is part of the document: it changes what is saved (in the colour
+// namespace other tools read), counts as a change, and is read back.
+TEST(ContextPad, AColourIsSavedAsAChangeAndReadBack) {
+  PadFixture f;
+  const std::uint64_t before = f.editor->historyState();
+  const std::string saved = f.editor->saveXML().xml;
+  ASSERT_TRUE(applySelectionColor(*f.editor, {f.ids.task}, 4));
+  EXPECT_NE(f.editor->historyState(), before) << "the document counts as changed";
+  const std::string written = f.editor->saveXML().xml;
+  EXPECT_NE(written.find("xmlns:color=\"http://www.omg.org/spec/BPMN/non-normative/color/1.0\""), std::string::npos);
+  EXPECT_NE(written.find("color:background-color=\"#fff7ed\" color:border-color=\"#ea580c\""), std::string::npos)
+      << written;
+  EXPECT_EQ(readBpmn(written).element(f.ids.task)->colors, (ElementColors{"#fff7ed", "#ea580c", "#111827"}));
+  f.editor->undo();
+  EXPECT_EQ(f.editor->historyState(), before);
+  EXPECT_EQ(f.editor->saveXML().xml, saved) << "undo takes the colour and its namespace away";
 }
 
 TEST(ContextPad, AnchorsOnTheDrawnShapeTheFlowMiddleOrTheSelection) {

@@ -490,5 +490,35 @@ TEST(DiagramRenderer, DrawsEveryReferenceFixture) {
   EXPECT_GT(drawn, 0u);
 }
 
+// Colours a file gave a shape or a flow are drawn; a value the drawing cannot show as a colour
+// leaves the theme's paint (and never reaches the exported style).
+TEST(DiagramRenderer, ColoursOfShapesAndFlowsAreDrawn) {
+  Scene s;
+  const std::string task = addElement(s.model, "task", {0, 0, 100, 80});
+  const std::string other = addElement(s.model, "task", {300, 0, 100, 80});
+  const std::string flow = addFlow(s.model, task, other);
+  s.model.flow(flow)->name = "yes";
+  s.model.element(task)->colors = {"#ffeeaa", "#aa0000", "#123456"};
+  s.model.element(other)->colors = {"red;stroke:url(http://x)", "", ""};
+  s.model.flow(flow)->colors = {"", "#00aa00", "#0000ff"};
+  const Theme& theme = screenTheme();
+  const SceneNode root = s.render();
+
+  const SceneNode& shape = *findByElementId(root, task);
+  EXPECT_EQ(shape.children.front().paint.fill, "#ffeeaa");
+  EXPECT_EQ(shape.children.front().paint.stroke, "#aa0000");
+  EXPECT_EQ(findByClass(shape, "varno-bpmn-label")->paint.fill, "#123456");
+  const SceneNode& unsafe = *findByElementId(root, other);
+  EXPECT_EQ(unsafe.children.front().paint.fill, theme.colors.surface);
+  EXPECT_EQ(unsafe.attribute("style").value_or("").find("url("), std::string::npos);
+
+  const SceneNode& edge = *findByElementId(root, flow);
+  EXPECT_EQ(findByClass(edge, "varno-bpmn-flow-path")->paint.stroke, "#00aa00");
+  const std::vector<const SceneNode*> labels =
+      findNodes(edge, [](const SceneNode& n) { return n.tag == "text"; });
+  ASSERT_FALSE(labels.empty());
+  EXPECT_EQ(labels.front()->paint.fill, "#0000ff");
+}
+
 }  // namespace
 }  // namespace varno
