@@ -383,6 +383,10 @@ void keepStackedPoolsApart(DiagramModel& model, const std::vector<std::string>& 
 
 DiagramModel readBpmn(std::string_view text, const ReadBpmnOptions& options) {
   DiagramModel model = readBpmnDocument(text, options);
+  // Lanes the file does not draw, before placing them gives them a shape of their own.
+  std::vector<std::string> undrawnLanes;
+  for (const ElementRecord& e : model.elements)
+    if (e.category == Category::Lane && !e.di) undrawnLanes.push_back(e.id);
   layoutMissingShapes(model);
   std::vector<std::string> stacked;
   placePoolsWithoutShape(model, &stacked);
@@ -390,9 +394,9 @@ DiagramModel readBpmn(std::string_view text, const ReadBpmnOptions& options) {
   // Pools and lanes as the file drew them stay where they are, even a lane a unit apart from the
   // next; only a pool the program placed, or one holding a lane it placed, has its stack laid out.
   std::unordered_set<std::string_view> placedIn;
-  for (const ElementRecord& e : model.elements) {
-    if (e.category != Category::Lane || e.di) continue;
-    const ElementRecord* top = &e;
+  for (const std::string& id : undrawnLanes) {
+    const ElementRecord* top = model.element(id);
+    if (!top) continue;
     for (std::size_t step = 0; top->parentLaneId && step < model.elements.size(); ++step) {
       const ElementRecord* parent = model.element(*top->parentLaneId);
       if (!parent || parent->category != Category::Lane || parent == top) break;

@@ -39,7 +39,9 @@ TEST(ReadBpmn, RefusesOnlyEmptyText) {
   EXPECT_NO_THROW(readBpmn("not xml"));
 }
 
-TEST(ReadBpmn, ClosesUpEveryPoolsLaneStack) {
+// Lanes the file drew stay where it drew them, a gap between them included: saving must not
+// move what another tool laid out.
+TEST(ReadBpmn, KeepsDrawnLaneStacksAsTheFileDrewThem) {
   const DiagramModel model = readBpmn(document(
       R"(<bpmn:collaboration id="C"><bpmn:participant id="P" processRef="Process_1"/></bpmn:collaboration>
          <bpmn:process id="Process_1"><bpmn:laneSet>
@@ -48,8 +50,8 @@ TEST(ReadBpmn, ClosesUpEveryPoolsLaneStack) {
       shape("P", 0, 0, 600, 220) + shape("L1", 30, 0, 570, 100) + shape("L2", 30, 120, 570, 80) +
           shape("T", 100, 140, 100, 50)));
   EXPECT_EQ(model.element("L1")->bounds, (Bounds{30, 0, 570, 100}));
-  EXPECT_EQ(model.element("L2")->bounds, (Bounds{30, 100, 570, 120}));  // moved up, down to the pool's bottom
-  EXPECT_EQ(model.element("T")->bounds, (Bounds{100, 120, 100, 50}));   // its content moved with it
+  EXPECT_EQ(model.element("L2")->bounds, (Bounds{30, 120, 570, 80}));
+  EXPECT_EQ(model.element("T")->bounds, (Bounds{100, 140, 100, 50}));
   EXPECT_EQ(model.element("P")->bounds, (Bounds{0, 0, 600, 220}));
   EXPECT_EQ(model.element("L2")->parentPoolId, "P");
   EXPECT_EQ(model.element("T")->laneId, "L2");

@@ -162,7 +162,7 @@ std::vector<KeptCase> keptCases() {
         "        <bpmn:sourceRef>In</bpmn:sourceRef>\n"
         "        <bpmn:targetRef>TIn</bpmn:targetRef>\n"
         "      </bpmn:dataInputAssociation>",
-        "<bpmndi:BPMNShape id=\"In_di\" bpmnElement=\"In\">"}},
+        "<bpmndi:BPMNShape id=\"In_s\" bpmnElement=\"In\">"}},
       {"label positions of an event, a gateway and a data store",
        document("<process id=\"P\"><startEvent id=\"E\" name=\"Go\"/><exclusiveGateway id=\"G\" name=\"Which?\"/>"
                 "<dataStoreReference id=\"DS\" dataStoreRef=\"Store\"/></process><dataStore id=\"Store\"/>",
