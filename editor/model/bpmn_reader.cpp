@@ -13,8 +13,11 @@
 
 #include "editor/model/attribute_number.h"
 #include "editor/model/bpmn_reader_di.h"
+#include "editor/model/di_colors.h"
+#include "editor/model/qualified_refs.h"
 #include "editor/model/diagram_planes.h"
 #include "editor/model/element_helpers.h"
+#include "editor/model/ids.h"
 #include "editor/model/import_checks.h"
 #include "editor/model/kept_content_reader.h"
 #include "editor/model/xml_tree.h"
@@ -85,6 +88,7 @@ class Reader {
         taken_(tree.nodes.size(), 0),
         repeat_(tree.nodes.size(), 0),
         contentByPlace_(tree.nodes.size(), 0) {
+    di_.keepDetailsWith(kept_);
     std::vector<std::uint32_t> typeOfName(tree_.names.size());
     std::vector<char> opaqueName(tree_.names.size(), 0);
     std::vector<char> rootOnlyName(tree_.names.size(), 0);
@@ -350,6 +354,9 @@ class Reader {
   void addOrphanShapes() {
     for (const std::string_view elementId : di_.shapeOrder()) {
       if (model_.element(elementId)) continue;
+      // A reference still qualified after the document's own prefixes were resolved names an
+      // element of another document: its shape stays on its plane as read.
+      if (elementId.find(':') != std::string_view::npos) continue;
       if (addStandIn(elementId)) continue;
       std::optional<DiShape> shape = di_.shape(elementId);
       std::string lower(elementId);
@@ -559,7 +566,7 @@ class Reader {
     taken_[node] = 1;
     flowNodes_.push_back(node);
 
-    di_.readEdge(flow.id, flow.waypoints, flow.labelBounds);
+    di_.readEdge(flow.id, flow.waypoints, flow.labelBounds, flow.di);
 
     const FlowRecord& stored = model_.appendFlow(std::move(flow));
     if (owned) return;
@@ -646,14 +653,18 @@ class Reader {
     plane.diagramId = plane.diagramAttrs.get("id");
     plane.diagramAttrs.erase("id");
     if (plane.diagramId.empty()) plane.diagramId = countedId("BPMNDiagram");
-    const auto keepAll = [](std::uint32_t) { return false; };
     bool planeRead = false;
     for (std::uint32_t child = diagram + 1; child < tree_.nodes[diagram].end; child = tree_.nextSibling(child)) {
       const bool isPlane = tree_.localName(child) == "BPMNPlane";
-      if (isPlane && !planeRead) readPlane(child, plane);
-      planeRead = planeRead || isPlane;
-      if (isPlane) continue;  // a diagram has one plane: the shapes of a second one join the first
-      if (std::optional<XmlFragment> fragment = kept_.fragment(child, keepAll))
+      if (isPlane && !planeRead) {
+        readPlane(child, plane);
+        planeRead = true;
+        continue;
+      }
+      // A diagram has one plane: the shapes and edges of records on a second one join the
+      // first, and the rest of it stays where it was.
+      const auto skip = [&](std::uint32_t n) { return isPlane && tree_.nodes[n].parent == child && drawsRecord(n); };
+      if (std::optional<XmlFragment> fragment = kept_.fragment(child, skip))
         plane.diagramContent.push_back(std::move(*fragment));
     }
     return plane;
@@ -666,6 +677,23 @@ class Reader {
     plane.attrs.erase("id");
     plane.attrs.erase("bpmnElement");
     if (plane.id.empty()) plane.id = countedId("BPMNPlane");
+    // What the plane holds beyond the shapes and edges of records stays with it: shapes and
+    // edges drawing nothing the model holds, extensions.
+    const auto keepAll = [](std::uint32_t) { return false; };
+    for (std::uint32_t child = node + 1; child < tree_.nodes[node].end; child = tree_.nextSibling(child)) {
+      if (drawsRecord(child)) continue;
+      if (std::optional<XmlFragment> fragment = kept_.fragment(child, keepAll))
+        plane.content.push_back(std::move(*fragment));
+    }
+  }
+
+  // Whether the node is the shape or edge an element or flow record was read from.
+  bool drawsRecord(std::uint32_t node) const {
+    const std::string_view local = tree_.localName(node);
+    if (local != "BPMNShape" && local != "BPMNEdge") return false;
+    if (!di_.isChosen(node)) return false;
+    const std::string_view drawn = tree_.attributeValue(node, "bpmnElement");
+    return local == "BPMNShape" ? model_.element(drawn) != nullptr : model_.flow(drawn) != nullptr;
   }
 
   // The id of the plane record holding the plane at this position of the interchange, or empty.
@@ -828,14 +856,16 @@ class Reader {
 DiagramModel readBpmnDocument(std::string_view text, const ReadBpmnOptions& options) {
   if (options.checked) checkTextBeforeParsing(text);
   if (text.empty()) throw ImportError(kMissingXmlMessage);
-  const XmlTree tree = parseXmlTree(text, kTextElements, kStructureElements,
-                                    options.checked ? XmlNamespaces::checked : XmlNamespaces::ignored);
+  XmlTree tree = parseXmlTree(text, kTextElements, kStructureElements,
+                              options.checked ? XmlNamespaces::checked : XmlNamespaces::ignored);
   if (options.checked) checkParsedDocument(tree);
+  resolveOwnReferences(tree);
   DiagramModel model;
   if (options.id) model.id = *options.id;
   model.xml = std::string(text);
   model.meta.source = options.source;
   Reader(tree, model).run();
+  readDiagramColors(model);
   return model;
 }
 
