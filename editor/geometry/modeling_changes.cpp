@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "editor/geometry/modeling_ops.h"
+#include "editor/model/di_colors.h"
 #include "editor/geometry/routing.h"
 #include "editor/model/element_helpers.h"
 #include "editor/model/kept_content.h"
@@ -165,6 +166,8 @@ std::vector<ElementRecord*> setColor(DiagramModel& model, const std::vector<std:
     mergeColors(element->colors, colors);
     changed.push_back(element);
   }
+  // Saving writes the colours in the namespace other tools read them from.
+  if (!changed.empty()) declareColorNamespace(model);
   return changed;
 }
 
