@@ -143,6 +143,7 @@ class Reader {
     markRepeats();
     markDataObjectDeclarations();
     listNestedLaneReferences();
+    placeLanesInLaneSets();
     addOrphanShapes();
     linkSubprocessChildren();
     readFlows();
@@ -325,6 +326,58 @@ class Reader {
     }
   }
 
+  // Each read lane notes the references it lists only through the lanes nested in it, the lane
+  // set that holds it and, for a set of a subprocess, that subprocess.
+  void placeLanesInLaneSets() {
+    for (std::size_t r = 0; r < recordNodes_.size(); ++r) {
+      const std::uint32_t node = recordNodes_[r];
+      if (tree_.localName(node) != "lane") continue;
+      ElementRecord& lane = model_.elements[r];
+      if (!lane.laneRefs.empty()) lane.nestedLaneRefs = referencesOnlyNested(node, lane.laneRefs);
+      const std::uint32_t set = tree_.nodes[node].parent;
+      if (set == kNoXmlNode || !isLaneSetName(tree_.localName(set))) continue;
+      lane.laneSetRef = laneSetKey(set);
+      const std::uint32_t holder = tree_.nodes[set].parent;
+      if (holder == kNoXmlNode || !taken_[holder]) continue;
+      const std::string_view holderName = tree_.localName(holder);
+      if (holderName == "subProcess" || holderName == "transaction") lane.laneSubprocessId = nodeId(holder);
+    }
+  }
+
+  static bool isLaneSetName(std::string_view local) { return local == "laneSet" || local == "childLaneSet"; }
+
+  // Those of `refs` that the lane at `node` lists only inside the lanes nested in it.
+  std::vector<std::string> referencesOnlyNested(std::uint32_t node,
+                                                const std::vector<std::string>& refs) const {
+    std::unordered_set<std::string_view> own;
+    for (std::uint32_t i = node + 1; i < tree_.nodes[node].end; ++i) {
+      const std::string_view local = tree_.localName(i);
+      if (local == "lane") {
+        i = tree_.nodes[i].end - 1;
+      } else if (local == "flowNodeRef") {
+        own.insert(tree_.text(i));
+      }
+    }
+    std::vector<std::string> nested;
+    for (const std::string& ref : refs)
+      if (!own.contains(ref)) nested.push_back(ref);
+    return nested;
+  }
+
+  // How the lanes of a lane set name it: its id; empty for a set without one that is the first of
+  // its holder, else an id made for it, which saving writes.
+  std::string laneSetKey(std::uint32_t set) {
+    if (const std::string_view id = tree_.attributeValue(set, "id"); !id.empty()) return std::string(id);
+    const std::uint32_t holder = tree_.nodes[set].parent;
+    if (holder == kNoXmlNode || firstChildNamed(holder, tree_.localName(set)) == set) return {};
+    auto [it, made] = madeLaneSetIds_.try_emplace(set);
+    if (made) {
+      it->second = countedId("laneSet");
+      reserveId(model_, it->second);
+    }
+    return it->second;
+  }
+
   // Every flowNodeRef inside the lane, nested lanes' included, each id once.
   std::vector<std::string> laneReferences(std::uint32_t lane) const {
     std::vector<std::string> refs;
@@ -399,24 +452,13 @@ class Reader {
            local != "childLaneSet" && !leftOutOnSaving(node);
   }
 
-  // Whether saving leaves the node out: it stands, outside any read lane, in a lane set that a
-  // read process, subprocess or lane stands for, and that set's lanes are all saving writes of
-  // it (a process keeps the rest of its first lane set, a lane that of its first child lane
-  // set); or it is, or stands inside, a repeat of a read element's or flow's id, or an element
-  // of a read type that was not read.
+  // Whether saving leaves the node out: it is, or stands inside, a repeat of a read element's or
+  // flow's id, or an element of a read type that was not read.
   bool leftOutOnSaving(std::uint32_t node) const {
     for (std::uint32_t at = node; at != kNoXmlNode; at = tree_.nodes[at].parent)
       if (repeat_[at]) return true;
     for (std::uint32_t child = node, at = tree_.nodes[node].parent; at != kNoXmlNode;
          child = at, at = tree_.nodes[at].parent) {
-      const std::string_view local = tree_.localName(at);
-      const std::uint32_t owner = tree_.nodes[at].parent;
-      if ((local == "laneSet" || local == "childLaneSet") && owner != kNoXmlNode && taken_[owner] && !taken_[child]) {
-        const std::string_view ownerName = tree_.localName(owner);
-        if (local == "laneSet" && (ownerName == "subProcess" || ownerName == "transaction")) return true;
-        if (local == "laneSet" && ownerName == "process" && at != firstChildNamed(owner, "laneSet")) return true;
-        if (local == "childLaneSet" && ownerName == "lane" && at != firstChildNamed(owner, "childLaneSet")) return true;
-      }
       // Below a read element or the root, a child of a read type that was not read itself (a
       // repeat of a read element's id) is left out, unless it is content where it stands.
       if (taken_[at] || at == 0)
@@ -552,6 +594,7 @@ class Reader {
     };
     flow.sourceRef = end("sourceRef", output);
     flow.targetRef = end("targetRef", input);
+    flow.endsAsRead = input || output;
     if (owned) {
       flow.parentActivityRef = owner;
       // The owner's end as the file names it: a data input or output of the owner.
@@ -755,19 +798,20 @@ class Reader {
       if (local == "incoming" || local == "outgoing") return true;
       if (isEventDefinitionName(local)) return !hasNoEventDefinitions(type);
       if (type == "lane") return local == "flowNodeRef" || local == "childLaneSet";
-      if (type == "process" || type == "subProcess" || type == "transaction") return local == "laneSet";
+      if (laneSetNameOf(type) == "laneSet") return local == "laneSet";
       if (type == "textAnnotation" && local == "text" && firstText) {
         firstText = false;
         return true;
       }
       return false;
     });
-    if (type == "process" || type == "lane") {
-      const std::uint32_t laneSet = firstChildNamed(node, type == "process" ? "laneSet" : "childLaneSet");
-      if (laneSet != kNoXmlNode) {
-        record.laneSetId = tree_.attributeValue(laneSet, "id");
-        keepLaneSetExtras(record, laneSet);
-      }
+    const std::string_view setName = laneSetNameOf(type);
+    if (!setName.empty()) {
+      const std::uint32_t first = firstChildNamed(node, setName);
+      if (first != kNoXmlNode && type != "transaction" && type != "subProcess")
+        record.laneSetId = tree_.attributeValue(first, "id");
+      for (std::uint32_t child = node + 1; child < tree_.nodes[node].end; child = tree_.nextSibling(child))
+        if (tree_.localName(child) == setName && !taken(child)) keepLaneSet(record, child, setName);
     }
     if (record.eventDefinitions.empty()) return;
     const auto skip = [this](std::uint32_t n) { return taken(n); };
@@ -784,32 +828,48 @@ class Reader {
     }
   }
 
-  // What a process's first lane set, or a lane's first child lane set, holds besides its lanes (a
-  // name, documentation, extensions) is kept with the process or lane as a laneSet or
-  // childLaneSet fragment, which saving writes as the lane set itself. Lanes, read or not, and
-  // repeats of read elements' ids are left out, as in any kept content.
-  void keepLaneSetExtras(ElementRecord& owner, std::uint32_t laneSet) {
+  // The lane sets an element of this type holds: "laneSet" for processes and subprocesses,
+  // "childLaneSet" for lanes; empty for any other type.
+  static std::string_view laneSetNameOf(std::string_view type) {
+    if (type == "process" || type == "subProcess" || type == "transaction") return "laneSet";
+    return type == "lane" ? "childLaneSet" : std::string_view();
+  }
+
+  // A lane set of a process, subprocess or lane, kept with it as a fragment of the set's name
+  // (in the BPMN namespace whatever prefix the file used) that saving writes as the set itself:
+  // its attributes, its id (one made for it when its lanes need one to name it by), and what it
+  // holds besides its lanes (a name, documentation, extensions). Lanes, read or not, and repeats
+  // of read elements' ids are left out, as in any kept content.
+  void keepLaneSet(ElementRecord& owner, std::uint32_t laneSet, std::string_view setName) {
     const auto skip = [this, laneSet](std::uint32_t n) {
       if (taken(n)) return true;
       const std::string_view local = tree_.localName(n);
       return tree_.nodes[n].parent == laneSet &&
              ((typeIndex(local) != kNotAType && !contentByPlace_[n]) || local == "lane");
     };
-    std::optional<XmlFragment> extras = kept_.fragment(laneSet, skip);
-    if (!extras) return;
-    extras->attrs.erase("id");
-    extras->text.clear();
-    extras->tail.clear();
-    if (extras->attrs.empty() && extras->children.empty()) return;
-    owner.extraContent.push_back(std::move(*extras));
+    XmlFragment set = kept_.fragment(laneSet, skip).value_or(XmlFragment{});
+    if (set.name.empty()) set.attrs = kept_.attributes(laneSet);
+    set.name = "bpmn:" + std::string(setName);
+    set.text.clear();
+    set.tail.clear();
+    set.attrs.erase("id");
+    std::string key(tree_.attributeValue(laneSet, "id"));
+    if (auto made = madeLaneSetIds_.find(laneSet); key.empty() && made != madeLaneSetIds_.end())
+      key = made->second;
+    if (!key.empty()) {
+      AttributeMap attrs;
+      attrs.set("id", std::move(key));
+      attrs.merge(set.attrs);
+      set.attrs = std::move(attrs);
+    }
+    owner.extraContent.push_back(std::move(set));
   }
 
+  // A data association's sourceRef and targetRef children are kept as the other children are, so
+  // that saving writes exactly those it had.
   void keepFlowContent(FlowRecord& flow, std::uint32_t node) {
     if (tree_.nodes[node].end == node + 1) return;
-    const bool data = flow.type == "dataInputAssociation" || flow.type == "dataOutputAssociation";
-    flow.extraContent = keptChildren(node, [&](std::string_view local) {
-      return data && (local == "sourceRef" || local == "targetRef");
-    });
+    flow.extraContent = keptChildren(node, [](std::string_view) { return false; });
   }
 
   void keepRootContent(std::uint32_t root) {
@@ -849,6 +909,7 @@ class Reader {
   IdSet fileIds_;
   bool fileIdsKnown_ = false;
   std::unordered_map<std::string, std::size_t> nextCount_;
+  std::unordered_map<std::uint32_t, std::string> madeLaneSetIds_;  // lane set node -> id made for it
 };
 
 }  // namespace

@@ -21,6 +21,9 @@ namespace varno {
 namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+// The kept fragments that stand for lane sets (ElementRecord::laneSetRef).
+constexpr std::string_view kLaneSetTag = "bpmn:laneSet";
+constexpr std::string_view kChildLaneSetTag = "bpmn:childLaneSet";
 
 
 bool isSubprocessType(std::string_view type) { return type == "subProcess" || type == "transaction"; }
@@ -178,9 +181,21 @@ class BpmnTextWriter {
     breakParentCycles(laneParent_);
     childrenOf_.assign(count, {});
     childLanesOf_.assign(count, {});
+    subprocessLanes_.assign(count, {});
+    laneSubprocess_.assign(count, kNone);
     for (std::size_t i = 0; i < count; ++i) {
       if (subprocessParent_[i] != kNone) childrenOf_[subprocessParent_[i]].push_back(i);
       if (laneParent_[i] != kNone) childLanesOf_[laneParent_[i]].push_back(i);
+      // A top-level lane read in a subprocess's lane set stays there while the subprocess does.
+      if (elements[i].category != Category::Lane || laneParent_[i] != kNone ||
+          elements[i].laneSubprocessId.empty())
+        continue;
+      const std::size_t holder = indexOfElement(elements[i].laneSubprocessId);
+      if (holder == kNone || holder == i || !isSubprocessType(elements[holder].type) ||
+          elements[holder].definedInContent)
+        continue;
+      laneSubprocess_[i] = holder;
+      subprocessLanes_[holder].push_back(i);
     }
 
     ownedAssociations_.assign(count, {});
@@ -189,7 +204,9 @@ class BpmnTextWriter {
       if (flow.type == "dataInputAssociation" || flow.type == "dataOutputAssociation") {
         if (flow.parentActivityRef.empty()) continue;
         const std::size_t owner = indexOfElement(flow.parentActivityRef);
-        if (owner != kNone) ownedAssociations_[owner].push_back(f);
+        if (owner == kNone) continue;
+        ownedAssociations_[owner].push_back(f);
+        if (!flow.endsAsRead) madeOwnedAssociations_.insert(flow.id);
       } else if (flow.type == "sequenceFlow" || flow.type == "association") {
         connectionsBySource_[flow.sourceRef].push_back(f);
         if (indexOfElement(flow.sourceRef) == kNone) looseSourceFlows_.push_back(f);
@@ -316,7 +333,9 @@ class BpmnTextWriter {
     lanesOf_.assign(processes_.size(), {});
     flowsOf_.assign(processes_.size(), {});
     for (std::size_t i = 0; i < count; ++i) {
-      if (model_.elements[i].category == Category::Lane && laneParent_[i] == kNone) lanesOf_[processOf_[i]].push_back(i);
+      if (model_.elements[i].category == Category::Lane && laneParent_[i] == kNone &&
+          laneSubprocess_[i] == kNone)
+        lanesOf_[processOf_[i]].push_back(i);
       if (subprocessParent_[i] == kNone) elementsOf_[processOf_[i]].push_back(i);
     }
     for (std::size_t f = 0; f < model_.flows.size(); ++f) {
@@ -367,19 +386,18 @@ class BpmnTextWriter {
     if (record) writeKeptAttributes(xml_, record->attrs, prefixes_, "isExecutable");
     xml_.text += ">\n";
     const std::size_t headStart = xml_.text.size();
-    const XmlFragment* laneSetExtras = record ? laneSetExtrasOf(*record, "laneSet") : nullptr;
     if (record) {
       writeFragmentsIf(record->extraContent, 2, isLeading);
       writeFragmentsIf(record->extraContent, 2, [](const XmlFragment& f) { return !isLeading(f) && isProcessHead(f); });
     }
     const bool wroteHead = xml_.text.size() != headStart;
-    writeLaneSet(p, record, laneSetExtras);
+    writeProcessLaneSets(p, record);
     const std::size_t blockStart = xml_.text.size();
     writeFlowElements(p);
     writeTopLevelFlows(p);
     if (record)
       writeFragmentsIf(record->extraContent, 2,
-                       [&](const XmlFragment& f) { return &f != laneSetExtras && !isProcessHead(f); });
+                       [](const XmlFragment& f) { return f.name != kLaneSetTag && !isProcessHead(f); });
     if (!wroteHead) closeBlock(blockStart);
     xml_.endTag(1, "bpmn:process");
   }
@@ -433,7 +451,10 @@ class BpmnTextWriter {
   // Ends an element whose start tag ("...>\n") ends at contentStart: an end tag after its child
   // lines, or, without any, the start tag turned into a self-closing one.
   void finishElement(const ElementRecord& e, int level, std::size_t contentStart) {
-    writeFragmentsInSlot(e.extraContent, level + 1, KeptSlot::Rest);
+    const bool holdsLaneSets = isSubprocessType(e.type);  // written before its children
+    writeFragmentsIf(e.extraContent, level + 1, [holdsLaneSets](const XmlFragment& f) {
+      return keptSlot(f) == KeptSlot::Rest && !(holdsLaneSets && f.name == kLaneSetTag);
+    });
     if (xml_.text.size() == contentStart) {
       xml_.text.resize(contentStart - 2);
       xml_.text += " />\n";
@@ -531,58 +552,125 @@ class BpmnTextWriter {
 
   // ----- lanes ---------------------------------------------------------------------------------
 
-  // What the lane set of a process (`laneSet`) or of a lane (`childLaneSet`) held besides its
-  // lanes, kept as a fragment of that name among the owner's content, or null.
-  static const XmlFragment* laneSetExtrasOf(const ElementRecord& owner, std::string_view setName) {
-    for (const XmlFragment& fragment : owner.extraContent) {
-      const std::string_view name = fragment.name;
-      if (name.substr(name.find(':') + 1) == setName) return &fragment;
+  // One lane set to write: the set as kept (null for one saving makes) and its lanes.
+  struct LaneSetToWrite {
+    const XmlFragment* kept = nullptr;
+    std::vector<std::size_t> lanes;
+  };
+
+  // The lane sets a process or subprocess (`laneSet`) or a lane (`childLaneSet`) holds, in the
+  // order read, each with those of `lanes` it holds in model order: a lane goes to the set its
+  // laneSetRef names, else to the first. A holder with lanes and no set gets one (kept null).
+  std::vector<LaneSetToWrite> laneSetsOf(const ElementRecord* holder, std::string_view tag,
+                                         const std::vector<std::size_t>& lanes) const {
+    std::vector<LaneSetToWrite> sets;
+    if (holder)
+      for (const XmlFragment& fragment : holder->extraContent)
+        if (fragment.name == tag) sets.push_back({&fragment, {}});
+    if (sets.empty()) {
+      if (!lanes.empty()) sets.push_back({nullptr, lanes});
+      return sets;
     }
-    return nullptr;
+    for (std::size_t lane : lanes) {
+      const std::string& ref = model_.elements[lane].laneSetRef;
+      std::size_t at = 0;
+      if (!ref.empty())
+        for (std::size_t s = 0; s < sets.size(); ++s)
+          if (sets[s].kept->attrs.get("id") == ref) {
+            at = s;
+            break;
+          }
+      sets[at].lanes.push_back(lane);
+    }
+    return sets;
   }
 
-  // A lane set's start tag with the attributes it held besides its id, and what it held besides
-  // its lanes.
-  void startLaneSet(int level, std::string_view tag, std::string_view id, const XmlFragment* extras) {
+  // A lane set's start tag with its attributes as kept (or only `madeId` for one saving makes)
+  // and what it held besides its lanes; answers false, after closing the tag, for a set that
+  // holds nothing at all.
+  bool startLaneSet(int level, std::string_view tag, const LaneSetToWrite& set, std::string_view madeId) {
     xml_.startTag(level, tag);
-    xml_.attribute("id", id);
-    if (extras)
-      for (const auto& [name, value] : extras->attrs)
+    if (!set.kept) {
+      xml_.attribute("id", madeId);
+    } else {
+      if (const std::string* id = set.kept->attrs.find("id"); id && !id->empty()) xml_.attribute("id", *id);
+      for (const auto& [name, value] : set.kept->attrs)
         if (name != "id" && name != "xmlns" && !name.starts_with("xmlns:") && prefixes_.canWrite(name, true))
           xml_.attribute(name, value);
+    }
+    if (set.lanes.empty() && (!set.kept || set.kept->children.empty())) {
+      xml_.text += " />\n";
+      return false;
+    }
     xml_.text += ">\n";
-    if (extras) writeFragments(extras->children, level + 1);
+    if (set.kept) writeFragments(set.kept->children, level + 1);
+    return true;
   }
 
-  // The process's lanes in its lane set, with what the set held besides them (its name, its
-  // documentation, its extensions) written first; a set that held only lanes is left out when
-  // the process has none.
-  void writeLaneSet(std::size_t process, const ElementRecord* record, const XmlFragment* extras) {
-    const std::vector<std::size_t>& roots = lanesOf_[process];
-    if (roots.empty() && !extras) return;
-    std::string id;
-    if (record && !record->laneSetId.empty()) {
-      id = record->laneSetId;
-    } else if (unnamedLaneSets_++ == 0) {
-      id = kWriterLaneSetId;
-    } else {
-      id = std::string(kWriterLaneSetId) + "_" + std::to_string(unnamedLaneSets_);
+  // A process's lane sets with its lanes; one saving makes gets the process's lane set id as read,
+  // else a fixed one.
+  void writeProcessLaneSets(std::size_t process, const ElementRecord* record) {
+    for (const LaneSetToWrite& set : laneSetsOf(record, kLaneSetTag, lanesOf_[process])) {
+      std::string madeId;
+      if (!set.kept) {
+        if (record && !record->laneSetId.empty()) {
+          madeId = record->laneSetId;
+        } else if (unnamedLaneSets_++ == 0) {
+          madeId = kWriterLaneSetId;
+        } else {
+          madeId = std::string(kWriterLaneSetId) + "_" + std::to_string(unnamedLaneSets_);
+        }
+      }
+      if (!startLaneSet(2, "bpmn:laneSet", set, madeId)) continue;
+      for (std::size_t root : set.lanes) writeLaneTree(root, 3);
+      xml_.endTag(2, "bpmn:laneSet");
     }
-    startLaneSet(2, "bpmn:laneSet", id, extras);
-    for (std::size_t root : roots) writeLaneTree(root, 3);
-    xml_.endTag(2, "bpmn:laneSet");
+  }
+
+  // A subprocess's lane sets with the lanes read in them, before its children.
+  void writeSubprocessLaneSets(std::size_t subprocess, int level) {
+    const ElementRecord& e = model_.elements[subprocess];
+    for (const LaneSetToWrite& set : laneSetsOf(&e, kLaneSetTag, subprocessLanes_[subprocess])) {
+      if (!startLaneSet(level, "bpmn:laneSet", set, e.id + "_laneSet")) continue;
+      for (std::size_t root : set.lanes) writeLaneTree(root, level + 1);
+      xml_.endTag(level, "bpmn:laneSet");
+    }
+  }
+
+  // The references a lane lists: its laneRefs, less those the file listed only in lanes nested in
+  // it while one of those lanes still lists them.
+  std::vector<std::string_view> writtenReferences(std::size_t index) const {
+    const ElementRecord& lane = model_.elements[index];
+    std::vector<std::string_view> refs(lane.laneRefs.begin(), lane.laneRefs.end());
+    if (lane.nestedLaneRefs.empty() || childLanesOf_[index].empty()) return refs;
+    std::unordered_set<std::string_view> nestedOnly(lane.nestedLaneRefs.begin(), lane.nestedLaneRefs.end());
+    std::unordered_set<std::string_view> listedBelow;
+    std::vector<std::size_t> pending = childLanesOf_[index];
+    while (!pending.empty()) {
+      const std::size_t at = pending.back();
+      pending.pop_back();
+      for (const std::string& ref : model_.elements[at].laneRefs) listedBelow.insert(ref);
+      pending.insert(pending.end(), childLanesOf_[at].begin(), childLanesOf_[at].end());
+    }
+    std::erase_if(
+        refs, [&](std::string_view ref) { return nestedOnly.contains(ref) && listedBelow.contains(ref); });
+    return refs;
   }
 
   // One lane and every lane below it, without recursion (lane nesting may be arbitrarily deep). A
-  // lane's child lane set keeps the id it was read with, and what it held besides its lanes; such
-  // a set is written even when no lanes are left in it.
+  // lane's child lane sets keep the ids they were read with, and what they held besides their
+  // lanes; such a set is written even when no lanes are left in it.
   void writeLaneTree(std::size_t root, int rootLevel) {
     struct OpenLane {
       std::size_t lane;
       int level;
-      std::size_t next = 0;
+      std::vector<LaneSetToWrite> sets;
+      std::size_t set = 0;   // the set being written
+      std::size_t next = 0;  // its next lane
+      bool setOpen = false;
     };
     std::vector<OpenLane> open;
+    const auto isChildLaneSet = [](const XmlFragment& f) { return f.name == kChildLaneSetTag; };
     auto begin = [&](std::size_t index, int level) {
       const ElementRecord& lane = model_.elements[index];
       shapeOrder_.push_back(index);
@@ -590,37 +678,50 @@ class BpmnTextWriter {
       xml_.attribute("id", lane.id);
       writeNameAndKept(lane);
       xml_.text += '>';
-      if (lane.laneRefs.empty() && childLanesOf_[index].empty() && lane.extraContent.empty()) {
+      const std::vector<std::string_view> refs = writtenReferences(index);
+      if (refs.empty() && childLanesOf_[index].empty() && lane.extraContent.empty()) {
         xml_.text += "</bpmn:lane>\n";
         return;
       }
       xml_.text += '\n';
       writeFragmentsIf(lane.extraContent, level + 1, isLeading);
-      for (const std::string& ref : lane.laneRefs) xml_.textLine(level + 1, "bpmn:flowNodeRef", ref);
-      const XmlFragment* extras = laneSetExtrasOf(lane, "childLaneSet");
-      if (childLanesOf_[index].empty() && !extras) {
+      for (std::string_view ref : refs) xml_.textLine(level + 1, "bpmn:flowNodeRef", ref);
+      std::vector<LaneSetToWrite> sets = laneSetsOf(&lane, kChildLaneSetTag, childLanesOf_[index]);
+      if (sets.empty()) {
         writeFragmentsIf(lane.extraContent, level + 1, [](const XmlFragment& f) { return !isLeading(f); });
         xml_.endTag(level, "bpmn:lane");
         return;
       }
-      startLaneSet(level + 1, "bpmn:childLaneSet", lane.laneSetId.empty() ? lane.id + "_childLaneSet" : lane.laneSetId,
-                   extras);
-      open.push_back({index, level});
+      open.push_back({index, level, std::move(sets)});
     };
     begin(root, rootLevel);
     while (!open.empty()) {
       OpenLane& top = open.back();
-      const std::vector<std::size_t>& children = childLanesOf_[top.lane];
-      if (top.next < children.size()) {
-        const std::size_t child = children[top.next++];
-        begin(child, top.level + 2);  // may grow `open`; `top` is not used afterwards
+      if (top.set < top.sets.size()) {
+        const LaneSetToWrite& set = top.sets[top.set];
+        if (!top.setOpen) {
+          const ElementRecord& lane = model_.elements[top.lane];
+          top.setOpen = startLaneSet(top.level + 1, "bpmn:childLaneSet", set,
+                                     lane.laneSetId.empty() ? lane.id + "_childLaneSet" : lane.laneSetId);
+          if (!top.setOpen) {
+            ++top.set;
+            continue;
+          }
+        }
+        if (top.next < set.lanes.size()) {
+          const std::size_t child = set.lanes[top.next++];
+          begin(child, top.level + 2);  // may grow `open`; `top` is not used afterwards
+          continue;
+        }
+        xml_.endTag(top.level + 1, "bpmn:childLaneSet");
+        top.setOpen = false;
+        top.next = 0;
+        ++top.set;
         continue;
       }
-      xml_.endTag(top.level + 1, "bpmn:childLaneSet");
       const ElementRecord& lane = model_.elements[top.lane];
-      const XmlFragment* extras = laneSetExtrasOf(lane, "childLaneSet");
       writeFragmentsIf(lane.extraContent, top.level + 1,
-                       [extras](const XmlFragment& f) { return &f != extras && !isLeading(f); });
+                       [&](const XmlFragment& f) { return !isChildLaneSet(f) && !isLeading(f); });
       xml_.endTag(top.level, "bpmn:lane");
       open.pop_back();
     }
@@ -680,8 +781,10 @@ class BpmnTextWriter {
     xml_.text += ">\n";
     const std::size_t contentStart = xml_.text.size();
     writeFragmentsInSlot(e.extraContent, level + 1, KeptSlot::Leading);
-    for (const std::string& id : e.incoming) xml_.textLine(level + 1, "bpmn:incoming", id);
-    for (const std::string& id : e.outgoing) xml_.textLine(level + 1, "bpmn:outgoing", id);
+    for (const std::string& id : e.incoming)
+      if (!isOwnedDataAssociation(id)) xml_.textLine(level + 1, "bpmn:incoming", id);
+    for (const std::string& id : e.outgoing)
+      if (!isOwnedDataAssociation(id)) xml_.textLine(level + 1, "bpmn:outgoing", id);
     writeFragmentsInSlot(e.extraContent, level + 1, KeptSlot::BeforeAssociations);
     for (std::size_t f : ownedAssociations_[index]) {
       writeDataAssociation(model_.flows[f], level + 1);
@@ -691,10 +794,18 @@ class BpmnTextWriter {
     writeFragmentsInSlot(e.extraContent, level + 1, KeptSlot::BeforeDefinitions);
     writeEventDefinitions(e, level + 1);
     if (isSubprocessType(e.type)) {
+      writeSubprocessLaneSets(index, level + 1);
       open.push_back({index, level, contentStart, childrenForWriting(index)});
       return;
     }
     finishElement(e, level, contentStart);
+  }
+
+  // A data association written inside its owner: the next reading lists it among no element's
+  // incoming and outgoing flows, so neither list names it. Only one made in the editor is in
+  // those lists.
+  bool isOwnedDataAssociation(std::string_view flowId) const {
+    return !madeOwnedAssociations_.empty() && madeOwnedAssociations_.contains(flowId);
   }
 
   void elementAttributes(const ElementRecord& e) {
@@ -746,6 +857,8 @@ class BpmnTextWriter {
     }
   }
 
+  // A data association read from a file writes the sourceRef and targetRef children it had (kept
+  // with its other children); one made in the editor names the end away from its owner.
   void writeDataAssociation(const FlowRecord& flow, int level) {
     const bool input = flow.type == "dataInputAssociation";
     const std::string_view tag = input ? "bpmn:dataInputAssociation" : "bpmn:dataOutputAssociation";
@@ -753,15 +866,39 @@ class BpmnTextWriter {
     xml_.attribute("id", flow.id);
     writeKeptAttributes(xml_, flow.attrs, prefixes_);
     xml_.text += ">\n";
-    writeFragmentsIf(flow.extraContent, level + 1, isLeading);
-    if (input) {
+    const std::size_t contentStart = xml_.text.size();
+    const auto isEnd = [&flow](const XmlFragment& f) {
+      return flow.endsAsRead && (f.name == "bpmn:sourceRef" || f.name == "bpmn:targetRef");
+    };
+    // The usual content, ends naming one id each and nothing else, is written line by line.
+    const bool onlyEnds =
+        flow.endsAsRead &&
+        std::all_of(flow.extraContent.begin(), flow.extraContent.end(), [&isEnd](const XmlFragment& f) {
+          return isEnd(f) && f.attrs.empty() && f.children.empty() && !f.text.empty();
+        });
+    if (!onlyEnds) writeFragmentsIf(flow.extraContent, level + 1, isLeading);
+    if (onlyEnds) {
+      for (std::string_view end : {"bpmn:sourceRef", "bpmn:targetRef"})
+        for (const XmlFragment& f : flow.extraContent)
+          if (f.name == end) xml_.textLine(level + 1, end, f.text);
+    } else if (flow.endsAsRead) {
+      for (std::string_view end : {"bpmn:sourceRef", "bpmn:targetRef"})
+        writeFragmentsIf(flow.extraContent, level + 1, [end](const XmlFragment& f) { return f.name == end; });
+    } else if (input) {
       xml_.textLine(level + 1, "bpmn:sourceRef", flow.sourceRef);
       if (!flow.ownerEndRef.empty()) xml_.textLine(level + 1, "bpmn:targetRef", flow.ownerEndRef);
     } else {
       if (!flow.ownerEndRef.empty()) xml_.textLine(level + 1, "bpmn:sourceRef", flow.ownerEndRef);
       xml_.textLine(level + 1, "bpmn:targetRef", flow.targetRef);
     }
-    writeFragmentsIf(flow.extraContent, level + 1, [](const XmlFragment& f) { return !isLeading(f); });
+    if (!onlyEnds)
+      writeFragmentsIf(flow.extraContent, level + 1,
+                       [&](const XmlFragment& f) { return !isLeading(f) && !isEnd(f); });
+    if (xml_.text.size() == contentStart) {
+      xml_.text.resize(contentStart - 2);
+      xml_.text += " />\n";
+      return;
+    }
     xml_.endTag(level, tag);
   }
 
@@ -829,7 +966,10 @@ class BpmnTextWriter {
   std::vector<std::size_t> laneParent_;        // by element index; kNone for top-level lanes
   std::vector<std::vector<std::size_t>> childrenOf_;
   std::vector<std::vector<std::size_t>> childLanesOf_;
+  std::vector<std::size_t> laneSubprocess_;                // by element index: the subprocess holding a top-level lane
+  std::vector<std::vector<std::size_t>> subprocessLanes_;  // top-level lanes held by each subprocess
   std::vector<std::vector<std::size_t>> ownedAssociations_;  // data associations by owner index
+  std::unordered_set<std::string_view> madeOwnedAssociations_;  // ids of those made in the editor
   std::unordered_map<std::string_view, std::vector<std::size_t>> connectionsBySource_;
   // Sequence flows and associations whose source names no element.
   std::vector<std::size_t> looseSourceFlows_;

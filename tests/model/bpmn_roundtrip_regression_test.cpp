@@ -334,12 +334,11 @@ TEST(BpmnRoundTripRegression, RepeatOfAStandInsIdOnAKeptElementIsPassedOver) {
   EXPECT_NE(renamed.find("<bpmn:task id=\"q\" name=\"copy\" />"), std::string::npos) << renamed;
 }
 
-// A shape drawing an element written inside a lane set beside its lanes. Saving writes only the
-// lanes of such a set (a process keeps the rest of its first lane set, a lane that of its first
-// child lane set), so the element that
-// stood in for the shape was gone on the next reading, and a task was made for the shape
-// instead. Such an element stands in for no shape: the task is made at once. So does one inside
-// an element that repeats a read element's id, which is not saved either.
+// A shape drawing an element written inside a lane set beside its lanes: every lane set is saved
+// with what it holds besides its lanes, so the element stands in for the shape. One inside an
+// element that repeats a read element's id is not saved: it stood in for the shape, was gone on
+// the next reading, and a task was made for the shape instead. Such an element stands in for no
+// shape: the task is made at once.
 TEST(BpmnRoundTripRegression, ElementSavingLeavesOutStandsInForNoShape) {
   struct Case {
     std::string_view laneSets;
@@ -347,10 +346,10 @@ TEST(BpmnRoundTripRegression, ElementSavingLeavesOutStandsInForNoShape) {
     std::string_view besides = {};  // written after the process
   };
   const Case cases[] = {
-      {"<laneSet><lane id=\"L\"/></laneSet><laneSet><lane id=\"L2\"/><message id=\"q\"/></laneSet>", "task"},
+      {"<laneSet><lane id=\"L\"/></laneSet><laneSet><lane id=\"L2\"/><message id=\"q\"/></laneSet>", "message"},
       {"<laneSet><lane id=\"L\"><childLaneSet/><childLaneSet><lane id=\"L2\"/><message id=\"q\"/></childLaneSet>"
        "</lane></laneSet>",
-       "task"},
+       "message"},
       {"<laneSet><lane id=\"L\"><childLaneSet><lane id=\"L2\"/><message id=\"q\"/></childLaneSet></lane></laneSet>",
        "message"},
       {"<laneSet><lane id=\"L\"/><message id=\"q\"/></laneSet>", "message"},
