@@ -26,14 +26,13 @@ std::optional<double> finite(std::optional<double> value) {
   return value && std::isfinite(*value) ? value : std::nullopt;
 }
 
-// Forced re-route of the flows touching changed elements, docks carried over from `before`.
-// `report` receives the element itself, every element whose bounds changed or that was counted
-// as changed, and the re-routed flows.
+// Forced re-route of the flows touching changed elements, docks carried over from `previous`
+// (the bounds the elements that moved had before). `report` receives the element itself, every
+// element whose bounds changed or that was counted as changed, and the re-routed flows.
 void rerouteChanged(DiagramModel& model, const std::string& elementId, const IdSet& changed,
-                    const BoundsBefore& boundsBefore, ChangedRecords* report) {
+                    const BoundsById& previous, ChangedRecords* report) {
   if (report) report->elementIds.push_back(elementId);
   if (changed.empty()) return;
-  const BoundsById previous = boundsBefore.changedSince(model);
   if (report) {
     for (const auto& [id, bounds] : previous) report->elementIds.push_back(id);
     report->elementIds.insert(report->elementIds.end(), changed.begin(), changed.end());
@@ -44,6 +43,20 @@ void rerouteChanged(DiagramModel& model, const std::string& elementId, const IdS
   options.previousBoundsById = &previous;
   options.report = report;
   routeFlows(model, options);
+}
+
+// The lanes, pools and processes that follow where the changed elements now lie; answers the
+// bounds they had before, for the re-route. Taken before anything is added to or removed from the
+// model, whose elements `boundsBefore` knows by position.
+BoundsById settleChanged(DiagramModel& model, const IdSet& changed, const BoundsBefore& boundsBefore,
+                         ChangedRecords* report) {
+  BoundsById previous = boundsBefore.changedSince(model);
+  std::vector<std::string> ids(changed.begin(), changed.end());
+  for (const auto& [id, bounds] : previous)
+    if (!changed.contains(id)) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());  // the same result whatever the sets' order
+  settlePlacement(model, ids, previous, report);
+  return previous;
 }
 
 // Puts every lane that names the container as parent, or lies fully inside `area`, at the
@@ -139,14 +152,10 @@ ElementRecord* moveElement(DiagramModel& model, std::string_view id, const MoveP
   if (isLane(shifted)) {
     const StackAxis axis(model, lane_support::isVerticalStack(model, shifted));
     along::restackSiblingLanes(model, elementId, changed, movedSet);
-  } else if (isFlowNode(shifted)) {
-    // The lanes listing the node before and after.
-    const std::optional<std::string> formerLane = shifted.laneId;
-    const ElementRecord* lane = reassignLane(model, elementId);
-    if (report && formerLane) report->elementIds.push_back(*formerLane);
-    if (report && lane) report->elementIds.push_back(lane->id);
   }
-  rerouteChanged(model, elementId, changed, boundsBefore, report);
+  // The lanes listing a moved node before and after, and the pools it left and entered.
+  const BoundsById previous = settleChanged(model, changed, boundsBefore, report);
+  rerouteChanged(model, elementId, changed, previous, report);
   return model.element(elementId);
 }
 
@@ -162,7 +171,8 @@ ElementRecord* resizeElement(DiagramModel& model, std::string_view id, const Res
     const StackAxis axis(model, vertical);
     resizeAlongStack(model, elementId, vertical ? acrossDiagonal(size) : size, changed);
   }
-  rerouteChanged(model, elementId, changed, boundsBefore, report);
+  const BoundsById previous = settleChanged(model, changed, boundsBefore, report);
+  rerouteChanged(model, elementId, changed, previous, report);
   return model.element(elementId);
 }
 
@@ -182,7 +192,8 @@ ElementRecord* setLabelBandWidth(DiagramModel& model, std::string_view id, doubl
     element->attrs.set("varno:labelWidth", formatCoordinate(band));
     realignInnerLanes(model, elementId, element->bounds, changed);
   }
-  rerouteChanged(model, elementId, changed, boundsBefore, report);
+  const BoundsById previous = settleChanged(model, changed, boundsBefore, report);
+  rerouteChanged(model, elementId, changed, previous, report);
   return model.element(elementId);
 }
 

@@ -145,6 +145,7 @@ ElementRecord* addLane(DiagramModel& model, std::string_view targetId, std::stri
   if (poolId.empty()) return nullptr;
   const bool vertical = isVerticalContainer(*model.element(poolId));
 
+  const BoundsBefore boundsBefore(model);
   IdSet shifted;
   std::string newLaneId;
   {
@@ -153,6 +154,15 @@ ElementRecord* addLane(DiagramModel& model, std::string_view targetId, std::stri
   }
   ElementRecord& lane = *model.element(newLaneId);
   setVerticalContainer(lane, vertical);
+  // The nodes under the lanes that came or moved join the lane they lie in now; a pool without a
+  // process gets one with its first lane.
+  {
+    const BoundsById previous = boundsBefore.changedSince(model);
+    std::vector<std::string> changed{newLaneId};
+    for (const auto& [id, bounds] : previous) changed.push_back(id);
+    std::sort(changed.begin() + 1, changed.end());
+    settlePlacement(model, changed, previous);
+  }
   if (!shifted.empty()) {
     RouteFlowsOptions options;
     options.force = true;
@@ -177,9 +187,9 @@ ElementRecord* appendPool(DiagramModel& model, std::string_view sourceId, std::s
     descriptor.bounds = Bounds{b.x, b.bottom() + kAppendedPoolGap, b.width, b.height};
     poolId = createElementRecord(model, descriptor).id;
   }
-  ElementRecord& pool = *model.element(poolId);
-  setVerticalContainer(pool, vertical);
-  return &pool;
+  setVerticalContainer(*model.element(poolId), vertical);
+  settlePlacement(model, {poolId}, {});  // a pool laid over flow nodes holds them
+  return model.element(poolId);
 }
 
 std::vector<std::string> splitLane(DiagramModel& model, std::string_view laneId,

@@ -71,6 +71,32 @@ const ElementRecord* innermostLane(const DiagramModel& model, std::string_view e
 // nothing (no lane, or the element is missing or not a flow node).
 ElementRecord* reassignLane(DiagramModel& model, std::string_view nodeId);
 
+// ---- Keeping membership up to date ----
+
+// Lists each of the flow nodes in exactly its innermost lane and sets its laneId, as reassignLane
+// does one node after another, with one look at the model's lanes; ids that name no flow node are
+// passed over. With `report`, adds the lanes whose lists changed and the nodes whose lane changed.
+void reassignLanes(DiagramModel& model, const std::vector<std::string>& nodeIds,
+                   ChangedRecords* report = nullptr);
+
+// Gives a pool that holds a lane or a flow node and names no process a process of its own (a
+// "process" record with a fresh "Process_n" id, marked as made for the pool), and takes such a
+// made process back from a pool that holds neither any more. A pool naming a process the file
+// defined is left alone.
+void settlePoolProcess(DiagramModel& model, std::string_view poolId, ChangedRecords* report = nullptr);
+
+// Removes a process the editor made for a pool once no pool names it.
+void releaseMadeProcess(DiagramModel& model, std::string_view processId);
+
+// After an edit moved, resized, made or removed the elements `changedIds` (`before`: the bounds
+// each had before the edit, where it existed; a removed one's under its id): lists the moved flow
+// nodes, and every flow node where a changed lane was or is, in its innermost lane (reassignLanes;
+// a node still in the lane it was assigned to, which lists it, is left as it is); settles the
+// process of every pool the change touched (settlePoolProcess); and a moved flow node read in one
+// process that now lies in the pool of another is saved in that pool's process.
+void settlePlacement(DiagramModel& model, const std::vector<std::string>& changedIds,
+                     const BoundsById& before, ChangedRecords* report = nullptr);
+
 // ---- Lane stack ----
 // Lanes of a horizontal container stack downward; those of a vertical one (isHorizontal="false")
 // stand side by side from left to right, and every "top", "bottom", "height" and "width" below

@@ -102,6 +102,8 @@ ElementRecord* updateProperties(DiagramModel& model, std::string_view elementId,
     route.elementIds = IdSet{id};
     route.previousBoundsById = &before;
     routeFlows(model, route);
+    settlePlacement(model, {id}, before);
+    element = model.element(id);
   }
   if (p.colors) mergeColors(element->colors, *p.colors);
   if (p.labelWidth) setLabelBandWidth(model, id, *p.labelWidth);
@@ -199,13 +201,26 @@ bool removeShape(DiagramModel& model, std::string_view elementId) {
   if (!element) return false;
   const std::string id = element->id;
   const std::optional<std::string> parentSubprocess = element->parentSubprocessId;
+  const std::optional<std::string> process =
+      element->category == Category::Pool ? element->processRef : std::nullopt;
+  // What goes, with where it stood: the nodes a removed lane held join the lane around them, and a
+  // pool left empty gives back the process made for it.
+  BoundsById gone{{id, element->bounds}};
+  for (const std::string& attached : attachedBoundaryEvents(model, id))
+    gone.try_emplace(attached, model.element(attached)->bounds);
   releaseSubprocessChildren(model, id);
   releaseChildLanes(model, id);
   if (model.drilldownParent == id) {
     const bool parentExists = parentSubprocess && *parentSubprocess != id && model.element(*parentSubprocess);
     model.drilldownParent = parentExists ? *parentSubprocess : std::string();
   }
-  return removeElement(model, id);
+  if (!removeElement(model, id)) return false;
+  if (process) releaseMadeProcess(model, *process);
+  std::vector<std::string> ids;
+  for (const auto& [goneId, bounds] : gone) ids.push_back(goneId);
+  std::sort(ids.begin(), ids.end());
+  settlePlacement(model, ids, gone);
+  return true;
 }
 
 bool removeConnection(DiagramModel& model, std::string_view flowId) { return removeFlow(model, flowId); }

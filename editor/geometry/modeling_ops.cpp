@@ -102,7 +102,9 @@ ElementRecord& createShape(DiagramModel& model, const ShapeDescriptor& descripto
   d.bounds = bounds;
   d.parentSubprocessId = nonEmpty(descriptor.parentSubprocessId);
   if (!d.parentSubprocessId) d.parentSubprocessId = nonEmpty(model.drilldownParent);
-  return createElementRecord(model, d);
+  const std::string id = createElementRecord(model, d).id;
+  settlePlacement(model, {id}, {});
+  return *model.element(id);
 }
 
 std::optional<AppendResult> appendShape(DiagramModel& model, std::string_view sourceId,
@@ -130,6 +132,7 @@ std::optional<AppendResult> appendShape(DiagramModel& model, std::string_view so
   if (!d.parentSubprocessId) d.parentSubprocessId = nonEmpty(model.drilldownParent);
 
   const std::string elementId = createElementRecord(model, d).id;
+  settlePlacement(model, {elementId}, {});
   ConnectOptions options;
   if (descriptor.connection) {
     options = *descriptor.connection;
@@ -204,7 +207,6 @@ std::optional<InsertResult> insertShapeOnConnection(DiagramModel& model, std::st
   const bool givenIdWasUsed = d.id && model.usedIds.count(*d.id) > 0;
 
   const std::string nodeId = createElementRecord(model, d).id;
-  reassignLane(model, nodeId);
   removeFlow(model, old.id);
 
   ConnectOptions first;
@@ -243,6 +245,7 @@ std::optional<InsertResult> insertShapeOnConnection(DiagramModel& model, std::st
 
   const std::string outgoingId = outgoing->id;
   if (wasDefault) setDefaultFlow(*model.element(sourceKey), incomingId);
+  settlePlacement(model, {nodeId}, {});
   decision.element = nodeId;
   decision.incoming = incomingId;
   decision.outgoing = outgoingId;

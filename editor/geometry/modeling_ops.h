@@ -51,7 +51,9 @@ struct ShapeDescriptor : ElementDescriptor {
 
 // Creates a shape. Corner: `position`, else the descriptor's x / y (or its bounds' corner),
 // else (160, 160); size: the descriptor's width / height (or its bounds' size), else the default
-// size. Parent subprocess: the descriptor's, else the drilled-into subprocess. Answers the record.
+// size. Parent subprocess: the descriptor's, else the drilled-into subprocess. A flow node joins
+// the lane it lies in, a lane takes the nodes under it, and a pool that now holds a lane or flow
+// node gets a process of its own (settlePlacement, lanes.h). Answers the record.
 ElementRecord& createShape(DiagramModel& model, const ShapeDescriptor& descriptor,
                            std::optional<Point> position = std::nullopt);
 
@@ -65,7 +67,8 @@ struct AppendResult {
 
 // Creates a shape 90 right of the source (centred on the source's height when smaller, top-aligned
 // when taller), or centred on the descriptor's `position`, and connects the source to it. The
-// shape stays when the connection is refused. Answers nothing when the source does not exist.
+// shape stays when the connection is refused; it joins its lane and pool as a created one does.
+// Answers nothing when the source does not exist.
 std::optional<AppendResult> appendShape(DiagramModel& model, std::string_view sourceId,
                                         const ShapeDescriptor& descriptor);
 
@@ -88,7 +91,8 @@ struct InsertResult {
 // the source's default when the old flow was) and node -> target (the old name). The decision is
 // kept in lastInsertDecision. When the rules refuse, nothing changes; when a connection is refused
 // afterwards, everything is rolled back (the old flow then sits last in the flow list and in its
-// ends' lists). Answers the result, or nothing when refused.
+// ends' lists). The new node joins its lane and pool as a created one does. Answers the result,
+// or nothing when refused.
 std::optional<InsertResult> insertShapeOnConnection(DiagramModel& model, std::string_view flowId,
                                                     const ShapeDescriptor& descriptor);
 
@@ -123,7 +127,8 @@ struct ElementProperties {
 };
 
 // Applies the present properties in order: name, attrs (merged), bounds (merged, then the
-// element's flows re-routed from the old bounds), colours (merged), label band width, event
+// element's flows re-routed from the old bounds and its lane and pool settled as after a move),
+// colours (merged), label band width, event
 // definitions (normalised), link. Answers the element, or nothing when it does not exist.
 ElementRecord* updateProperties(DiagramModel& model, std::string_view elementId,
                                 const ElementProperties& properties);
@@ -172,7 +177,9 @@ std::optional<DefaultFlowToggle> toggleDefaultFlow(DiagramModel& model, std::str
 
 // Removes an element with its flows. The children of a removed subprocess and the child lanes of
 // a removed lane move up to the removed element's own parent; a drill-down into a removed
-// subprocess goes up to its parent. Answers false when no element has that id.
+// subprocess goes up to its parent. The nodes a removed lane listed join the lane around them,
+// and a pool left without lanes and flow nodes gives back the process the editor made for it.
+// Answers false when no element has that id.
 bool removeShape(DiagramModel& model, std::string_view elementId);
 
 // Removes a flow and every reference to it; answers false when no flow has that id.

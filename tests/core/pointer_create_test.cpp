@@ -99,9 +99,11 @@ TEST(PointerCreate, ArmedToolIgnoresTasksAndPlacesOnPoolBodies) {
   EXPECT_EQ(f.model().elements.size(), elements);
   EXPECT_EQ(f.editor->getActiveTool(), "create");
   clickPointer(*f.editor, {250, 420});
-  ASSERT_EQ(f.model().elements.size(), elements + 1);
-  const ElementRecord& made = f.model().elements.back();
+  // The gateway, and the process its pool gets once a flow node is placed in it.
+  ASSERT_EQ(f.model().elements.size(), elements + 2);
+  const ElementRecord& made = f.model().elements[elements];
   EXPECT_EQ(made.type, "exclusiveGateway");
+  EXPECT_EQ(f.model().elements.back().type, "process");
   EXPECT_EQ(made.bounds.center(), (Point{250, 420}));
   EXPECT_EQ(f.editor->getActiveTool(), "select");
   EXPECT_EQ(f.editor->history().size(), 1u);

@@ -252,8 +252,10 @@ TEST(ContextPad, PerformsActionsAndReportsThem) {
   f.editor->select(f.ids.task);
   const std::size_t elements = f.model().elements.size();
   EXPECT_TRUE(handleContextAction(*f.editor, "append-gateway").performed);
-  ASSERT_EQ(f.model().elements.size(), elements + 1);
-  const ElementRecord& appended = f.model().elements.back();
+  // The gateway, and the process its pool gets once a flow node is placed in it.
+  ASSERT_EQ(f.model().elements.size(), elements + 2);
+  const ElementRecord& appended = f.model().elements[elements];
+  EXPECT_EQ(f.model().elements.back().type, "process");
   EXPECT_EQ(appended.type, "exclusiveGateway");
   EXPECT_EQ(appended.name, "Decision?");
   ASSERT_EQ(events.entries.size(), 1u);
