@@ -126,8 +126,9 @@ struct ElementRecord {
   // The label box of the shape as the file placed it: x and y from the element's top-left
   // corner, so that the label follows every move of the shape.
   std::optional<Bounds> labelOffset;
-  // The process or collaboration the element stood in when read (the nearest one around it);
-  // empty for elements made in the editor.
+  // The process or collaboration the element stands in: the nearest one around it when read;
+  // for elements made or moved in the editor, the process of the pool or diagram they were
+  // placed in, else empty.
   std::string containerId;
   // Processes: the id of their lane set as read; lanes: that of their child lane set.
   std::string laneSetId;
