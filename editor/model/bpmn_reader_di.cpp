@@ -255,23 +255,13 @@ std::optional<Bounds> DiagramInterchange::shapeLabel(std::string_view elementId)
   return std::nullopt;
 }
 
-bool DiagramInterchange::readEdge(std::string_view flowId, Waypoints& waypoints,
-                                  std::optional<Bounds>& labelBounds) const {
-  return readEdgeInto(flowId, waypoints, labelBounds, nullptr);
-}
-
 bool DiagramInterchange::readEdge(std::string_view flowId, Waypoints& waypoints, std::optional<Bounds>& labelBounds,
                                   std::optional<DiEdge>& edge) const {
-  return readEdgeInto(flowId, waypoints, labelBounds, kept_ ? &edge : nullptr);
-}
-
-bool DiagramInterchange::readEdgeInto(std::string_view flowId, Waypoints& waypoints,
-                                      std::optional<Bounds>& labelBounds, std::optional<DiEdge>* edge) const {
   const std::uint32_t* found = edges_.find(flowId);
   if (!found) return false;
   const std::uint32_t node = edgeNodes_[*found].edge;
-  if (edge) {
-    DiEdge& di = edge->emplace();
+  if (kept_) {
+    DiEdge& di = edge.emplace();
     di.id = tree_.attributeValue(node, "id");
     di.attrs = keptAttributes(node);
     std::vector<std::uint32_t> read;

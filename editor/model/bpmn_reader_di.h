@@ -46,10 +46,8 @@ class DiagramInterchange {
   std::uint32_t edgePlane(std::string_view flowId) const;
   static constexpr std::uint32_t kNoPlane = UINT32_MAX;
 
-  // Fills the waypoints and label bounds of the edge drawn for this flow; answers false, leaving
-  // both alone, when there is none.
-  bool readEdge(std::string_view flowId, Waypoints& waypoints, std::optional<Bounds>& labelBounds) const;
-  // The same, and the edge's other details into `edge` (left alone without details kept).
+  // Fills the waypoints and label bounds of the edge drawn for this flow, and its other details
+  // into `edge` when details are kept; answers false, leaving all three alone, when there is none.
   bool readEdge(std::string_view flowId, Waypoints& waypoints, std::optional<Bounds>& labelBounds,
                 std::optional<DiEdge>& edge) const;
 
@@ -94,8 +92,6 @@ class DiagramInterchange {
   void keepChildren(std::uint32_t node, std::uint32_t at, const std::vector<std::uint32_t>& skip,
                     XmlFragments& leading, XmlFragments& after) const;
   DiLabel readLabel(std::uint32_t label) const;
-  bool readEdgeInto(std::string_view flowId, Waypoints& waypoints, std::optional<Bounds>& labelBounds,
-                    std::optional<DiEdge>* edge) const;
   AttributeMap keptAttributes(std::uint32_t node) const;
   // The node's attributes as kept, but those named.
   AttributeMap extraAttributes(std::uint32_t node, std::initializer_list<std::string_view> read) const;

@@ -164,11 +164,16 @@ class DiagramPartWriter {
       if (!d.written && d.value && prefixes_.canWrite(d.name, true)) xml_.attribute(d.name, *d.value);
   }
 
-  // The colour attribute: the colour when set, else the value the file had when it is not one
-  // the editor draws (a colour the editor cannot show stays as written).
-  std::optional<std::string> colorValue(const std::string& colour) const {
+  // A colour attribute's value: the colour when set (as read or as applied), else left out.
+  static std::optional<std::string> colorValue(const std::string& colour) {
     if (colour.empty()) return std::nullopt;
     return colour;
+  }
+
+  // True when the file put the label colour on the shape or edge itself rather than on its label;
+  // it is written back there.
+  bool textColourOnOwner(const AttributeMap& attrs, const std::optional<DiLabel>& label) const {
+    return attrs.find(textColor_) && !(label && label->attrs.find(textColor_));
   }
 
   void writeShape(const ElementRecord& e) {
@@ -191,7 +196,7 @@ class DiagramPartWriter {
     decided.push_back({fillColor_, colorValue(e.colors.fill)});
     decided.push_back({strokeColor_, colorValue(e.colors.stroke)});
     // The label colour stands on the shape only where the file put it there.
-    const bool textOnShape = di && di->attrs.find(textColor_) && !(di->label && di->label->attrs.find(textColor_));
+    const bool textOnShape = di && textColourOnOwner(di->attrs, di->label);
     if (textOnShape) decided.push_back({textColor_, colorValue(e.colors.text)});
     writeAttributes(di ? &di->attrs : nullptr, decided);
     xml_.text += ">\n";
@@ -223,7 +228,7 @@ class DiagramPartWriter {
       decided.push_back({"targetElement", endShape(di->attrs.get("targetElement"), flow.targetRef)});
     decided.push_back({strokeColor_, colorValue(flow.colors.stroke)});
     if (di && di->attrs.find(fillColor_)) decided.push_back({fillColor_, colorValue(flow.colors.fill)});
-    const bool textOnEdge = di && di->attrs.find(textColor_) && !(di->label && di->label->attrs.find(textColor_));
+    const bool textOnEdge = di && textColourOnOwner(di->attrs, di->label);
     if (textOnEdge) decided.push_back({textColor_, colorValue(flow.colors.text)});
     writeAttributes(di ? &di->attrs : nullptr, decided);
     xml_.text += ">\n";
